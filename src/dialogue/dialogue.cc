@@ -1,0 +1,114 @@
+#include "dialogue/dialogue.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "builder/boot_file_run.h"
+#include "builder/section_table.h"
+#include "dialogue/console_reads.h"
+#include "textio/input_stream.h"
+#include "textio/output_stream.h"
+
+namespace dialogue {
+
+namespace {
+
+using textio::OutputStream;
+
+constexpr std::string_view kStars = "\n***************************************";
+
+constexpr std::array<std::string_view, 5> kCdRomQuestion = {
+    "\nDo you wish to include CD-ROM drivers on this boot disk?",
+    "\n(Please note that CD-ROM drivers often use conventional memory, and may",
+    "\n prevent you from getting enough conventional memory for certain games.",
+    "\n Please consult your manual to view the requirements for the program you",
+    "\n wish to run) :>",
+};
+
+constexpr std::array<std::string_view, 9> kMenuRows = {
+    "\n 1.  Zandor Run or other protected mode game",
+    "\n 2.  Quellwing 4.2, Quellwing Prime, Tarsk 61, or Vesper",
+    "\n 3.  Borvo: Grey Halls or Borvo: Second Wave",
+    "\n 4.  Tamsk Ascendant",
+    "\n 5.  Gyre of Nolt or Velin Watch",
+    "\n 6.  Pimlo Circuit III",
+    "\n 7.  Dorra Vale 96 ",
+    "\n 8.  Nerru Gate ",
+    "\n 9.  Gostar, Hollin Reach 3100, or Marl Deep 3150 ",
+};
+
+constexpr std::array<std::string_view, 5> kMenuWarning = {
+    "\nWarning:  A DOS multiple configuration menu was detected.",
+    "\nAs a result there may be multiple copies of certain lines",
+    "\nwithin the autoexec.bat and config.sys files on the boot disk.",
+    "\nThe extra lines should be deleted from these files in order to",
+    "\ninsure that the boot disk will function.",
+};
+
+struct BootFile {
+  std::string_view source;
+  std::string_view destination;
+  builder::FileKind kind;
+};
+
+constexpr BootFile kStartupFile = {"c:\\autoexec.bat", "a:\\autoexec.bat",
+                                   builder::FileKind::kStartup};
+constexpr BootFile kSystemFile = {"c:\\config.sys", "a:\\config.sys", builder::FileKind::kSystem};
+
+template <std::size_t N>
+void WriteAll(OutputStream& console, const std::array<std::string_view, N>& texts) {
+  for (std::string_view text : texts) console.Write(text);
+}
+
+void ShowBanner(OutputStream& console) {
+  console.Write(kStars);
+  console.Write("\n*Startwright For Marrowfield*");
+  console.Write(std::string(kStars) + "\n");
+}
+
+void ShowMenu(OutputStream& console) {
+  console.WriteLine("\n***************Startwright Options*****************");
+  WriteAll(console, kMenuRows);
+  console.WriteLine("");
+  console.Write("\nPlease enter the number corresponding to the game you");
+  console.Write("\nwish to play:> ");
+}
+
+}  // namespace
+
+int RunStartwright(dosfs::DosFiles& files) {
+  OutputStream console = OutputStream::StandardOutput(files);
+  textio::InputStream keyboard = textio::InputStream::StandardInput(files);
+
+  // Answers that cannot be read count as no, and as menu choice 0.
+  char windows95_answer = 'n';
+  char cdrom_answer = 'n';
+  std::int16_t menu_choice = 0;
+
+  ShowBanner(console);
+  console.Write("\nIs Windows 95 installed on this machine (y/n)? ");
+  ReadAnswer(keyboard, windows95_answer);
+  WriteAll(console, kCdRomQuestion);
+  ReadAnswer(keyboard, cdrom_answer);
+  std::string removal_list = builder::IsYes(cdrom_answer) ? "remove.lst" : "remove2.lst";
+  ShowMenu(console);
+  ReadNumber(keyboard, menu_choice);
+
+  builder::TextBuffers buffers;
+  bool menu_found = false;
+  for (const BootFile& file : {kStartupFile, kSystemFile}) {
+    console.Write("\nWriting file: ");
+    console.WriteLine(file.destination);
+    menu_found = builder::BuildBootFile(files, console, file.source, file.destination, buffers,
+                                        file.kind, windows95_answer, menu_choice, removal_list);
+  }
+  if (menu_found) {
+    console.WriteLine("");
+    WriteAll(console, kMenuWarning);
+  }
+  return 0;
+}
+
+}  // namespace dialogue

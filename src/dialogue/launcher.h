@@ -1,0 +1,32 @@
+#ifndef STARTWRIGHT_DIALOGUE_LAUNCHER_H_
+#define STARTWRIGHT_DIALOGUE_LAUNCHER_H_
+
+#include <string>
+#include <vector>
+
+#include "dosfs/host_dos_files.h"
+
+namespace dialogue {
+
+// What the host launcher was asked to do before the program proper starts.
+struct LaunchRequest {
+  enum class Action { kRun, kHelp, kVersion, kBadUsage };
+  Action action = Action::kRun;
+  dosfs::DriveMap drives;
+  std::string problem;  // for kBadUsage: one line saying what is wrong
+};
+
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+std::string VersionText();
+
+// One line for each of drives C and A that has no folder, saying how to map
+// it; empty when both are there.
+std::vector<std::string> MissingDriveNotes(const dosfs::DriveMap& drives);
+
+inline constexpr int kBadUsageStatus = 2;
+
+}  // namespace dialogue
+
+#endif  // STARTWRIGHT_DIALOGUE_LAUNCHER_H_

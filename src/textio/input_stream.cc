@@ -1,0 +1,89 @@
+#include "textio/input_stream.h"
+
+#include <utility>
+
+namespace textio {
+
+namespace {
+
+constexpr std::size_t kFileChunk = 64 * 1024;
+// The console is read a little at a time so that a read never waits for
+// more than the user has typed.
+constexpr std::size_t kConsoleChunk = 512;
+
+}  // namespace
+
+InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, Kind kind)
+    : files_(&files), handle_(handle), kind_(kind) {
+  if (handle_ == dosfs::kNoHandle) {
+    state_.Add(kBad | kFailed);
+    source_ended_ = true;
+  } else {
+    buffer_.resize(kind == Kind::kFile ? kFileChunk : kConsoleChunk);
+  }
+}
+
+InputStream InputStream::OpenForReading(dosfs::DosFiles& files, std::string_view path) {
+  return InputStream(files, files.OpenExisting(path), Kind::kFile);
+}
+
+InputStream InputStream::StandardInput(dosfs::DosFiles& files) {
+  return InputStream(files, dosfs::kStandardInput, Kind::kConsole);
+}
+
+InputStream::InputStream(InputStream&& other) noexcept
+    : files_(other.files_),
+      handle_(std::exchange(other.handle_, dosfs::kNoHandle)),
+      kind_(other.kind_),
+      state_(other.state_),
+      buffer_(std::move(other.buffer_)),
+      next_(other.next_),
+      filled_(other.filled_),
+      source_ended_(other.source_ended_),
+      pushed_back_(std::move(other.pushed_back_)) {}
+
+InputStream::~InputStream() {
+  if (handle_ != dosfs::kNoHandle && kind_ == Kind::kFile) files_->Close(handle_);
+}
+
+void InputStream::Close() {
+  if (handle_ == dosfs::kNoHandle || kind_ != Kind::kFile) return;
+  if (!files_->Close(handle_)) state_.Add(kFailed);
+  handle_ = dosfs::kNoHandle;
+  source_ended_ = true;
+}
+
+int InputStream::PeekSlow() {
+  for (;;) {
+    while (next_ < filled_) {
+      char c = buffer_[next_];
+      if (c == '\r') {
+        ++next_;
+      } else if (c == '\x1a' && kind_ == Kind::kFile) {
+        ++next_;
+      } else if (c == '\x1a') {
+        source_ended_ = true;
+        next_ = filled_;
+        return kEnd;
+      } else {
+        return static_cast<unsigned char>(c);
+      }
+    }
+    if (!Refill()) return kEnd;
+  }
+}
+
+bool InputStream::Refill() {
+  if (source_ended_) return false;
+  long count = files_->Read(handle_, buffer_.data(), buffer_.size());
+  if (count <= 0) {
+    // An error of the device reads as the end of the file.
+    source_ended_ = true;
+    return false;
+  }
+  next_ = 0;
+  filled_ = static_cast<std::size_t>(count);
+  return true;
+}
+
+}  // namespace textio

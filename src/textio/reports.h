@@ -1,0 +1,24 @@
+#ifndef STARTWRIGHT_TEXTIO_REPORTS_H_
+#define STARTWRIGHT_TEXTIO_REPORTS_H_
+
+#include <string_view>
+
+#include "dosfs/dos_files.h"
+
+namespace textio {
+
+class OutputStream;
+
+// The two ways the program reports a failure. Each writes its line on the
+// console and ends the program at once with exit status 255; the path is
+// shown exactly as the program used it.
+[[noreturn]] void ReportOpenError(dosfs::DosFiles& files, OutputStream& console,
+                                  std::string_view path);
+[[noreturn]] void ReportWriteError(dosfs::DosFiles& files, OutputStream& console,
+                                   std::string_view path);
+
+inline constexpr int kFailureStatus = 255;
+
+}  // namespace textio
+
+#endif  // STARTWRIGHT_TEXTIO_REPORTS_H_

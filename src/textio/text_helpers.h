@@ -1,0 +1,25 @@
+#ifndef STARTWRIGHT_TEXTIO_TEXT_HELPERS_H_
+#define STARTWRIGHT_TEXTIO_TEXT_HELPERS_H_
+
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+// True when `word` occurs in `text` as a contiguous run of bytes; case
+// matters, and the empty word occurs in every text.
+inline bool Contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+// Changes "a" to "z" into "A" to "Z" in place; every other byte stays.
+void ToUpper(std::string& text);
+
+// The text as the program sees it: a NUL byte ends it.
+void CutAtNul(std::string& text);
+
+inline constexpr std::string_view kCommentMark = "//";
+
+}  // namespace textio
+
+#endif  // STARTWRIGHT_TEXTIO_TEXT_HELPERS_H_

@@ -1,0 +1,33 @@
+#ifndef STARTWRIGHT_TEXTIO_TEXT_READING_H_
+#define STARTWRIGHT_TEXTIO_TEXT_READING_H_
+
+#include <string>
+
+#include "textio/input_stream.h"
+
+namespace textio {
+
+// White space: tab, line feed, vertical tab, form feed, carriage return, blank.
+inline bool IsWhiteSpace(int c) { return (c >= 0x09 && c <= 0x0d) || c == 0x20; }
+
+// Reads one line, of any length, into `line`; the line feed is taken and not
+// stored. A last line without a line feed is delivered like any other. At the
+// end of the text `line` is empty and the stream is at its end and failed; on
+// a stream with any flag set nothing is read and failed is added. A NUL byte
+// ends the line as the program sees it.
+void ReadLine(InputStream& stream, std::string& line);
+
+// Reads one word, of any length, into `word`: white space and NUL bytes
+// separate words and are skipped. At the end of the text `word` is empty and
+// the stream is at its end and failed.
+void ReadWord(InputStream& stream, std::string& word);
+
+enum class EntryKind { kLine, kWord };
+
+// Reads lines or words until one holds no comment mark "//", and leaves it in
+// `entry`. Ends at the end of the text with the empty text.
+void ReadEntry(InputStream& stream, std::string& entry, EntryKind kind);
+
+}  // namespace textio
+
+#endif  // STARTWRIGHT_TEXTIO_TEXT_READING_H_
