@@ -1,0 +1,133 @@
+#include "builder/line_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "dosfs/fake_dos_files.h"
+#include "fake_run.h"
+
+namespace builder {
+namespace {
+
+using namespace std::string_literals;
+
+struct Filtered {
+  int status = 0;
+  bool menu_found = false;
+  std::string destination;
+  std::string console;
+  std::vector<std::string> opens;
+};
+
+struct Lists {
+  std::optional<std::string> include = "";
+  std::optional<std::string> remove = "";
+};
+
+Filtered Filter(const std::string& source_text, const Lists& lists,
+                const std::string& already_written = "") {
+  dosfs::FakeDosFiles files;
+  files.SetFile("c:\\config.sys", source_text);
+  if (lists.include) files.SetFile("include.lst", *lists.include);
+  if (lists.remove) files.SetFile("remove2.lst", *lists.remove);
+  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+  Filtered result;
+  std::string line, entry, removal;
+  result.status = RunUntilEnd([&] {
+    textio::InputStream source = textio::InputStream::OpenForReading(files, "c:\\config.sys");
+    textio::OutputStream destination =
+        textio::OutputStream::CreateBootDiskFile(files, "a:\\config.sys", console);
+    if (!already_written.empty()) destination.WriteLine(already_written);
+    result.menu_found = FilterSourceLines(files, console, source, destination, line, entry,
+                                          removal, "remove2.lst");
+    destination.Close();
+  });
+  result.destination = files.Contents("a:\\config.sys").value_or("<none>");
+  result.console = files.console_output();
+  result.opens = files.open_log();
+  return result;
+}
+
+TEST(FilterSourceLines, KeepsLinesWithAnInclusionWordAndNoRemovalWord) {
+  const std::string long_line = "DEVICE=" + std::string(100000, 'X') + "HIMEM.SYS";
+  struct Case {
+    const char* name;
+    std::string source;
+    Lists lists;
+    std::string expected;
+  } cases[] = {
+      {"kept in upper case", "device=c:\\dos\\himem.sys\r\n", {"HIMEM", ""},
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n"},
+      {"a removal word wins", "device=c:\\dos\\himem.sys\r\n", {"HIMEM", "DOS"}, ""},
+      {"lower-case words never match", "device=c:\\dos\\himem.sys\r\n", {"himem", ""}, ""},
+      {"written once for two words", "device=c:\\dos\\himem.sys\r\n", {"HIMEM DEVICE SYS", ""},
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n"},
+      {"substring test", "DEVICE=C:\\DOS\\ANSI.SYS\r\nSET SYSDIR=C:\\SYSTEM\r\nFILES=30\r\n",
+       {"SYS", ""}, "DEVICE=C:\\DOS\\ANSI.SYS\r\nSET SYSDIR=C:\\SYSTEM\r\n"},
+      {"empty lines are never written", "\r\n\r\nlh mouse\r\n\r\n", {"MOUSE", ""},
+       "LH MOUSE\r\n"},
+      {"comment-only inclusion list", "lh mouse\r\n", {"// MOUSE //\r\n", "MOUSE"}, ""},
+      {"comment words are skipped, not the line", "lh mouse\r\nmscdex\r\n",
+       {"// mouse drivers\r\nMOUSE\r\n", "//MOUSE MSCDEX"}, "LH MOUSE\r\n"},
+      {"empty removal list removes nothing", "a\r\nb\r\n", {"A B", ""}, "A\r\nB\r\n"},
+      {"last line without a break", "x\r\nlh mouse", {"MOUSE", ""}, "LH MOUSE\r\n"},
+      {"order kept", "set b=1\r\nset a=2\r\n", {"SET", ""}, "SET B=1\r\nSET A=2\r\n"},
+      {"long line tested and written whole", long_line, {"HIMEM", ""}, long_line + "\r\n"},
+      {"long removal word", long_line, {"HIMEM", std::string(100000, 'X')}, ""},
+      {"NUL ends the line as tested", "lh mo\0use\r\nlh mouse\0\r\n"s, {"MOUSE", ""},
+       "LH MOUSE\r\n"},
+      {"NUL in a list separates words", "lh mouse\r\n", {"MO\0USE"s, ""}, "LH MOUSE\r\n"},
+      {"Ctrl-Z inside the source is dropped", "lh mo\x1ause\r\n\x1a", {"MOUSE", ""},
+       "LH MOUSE\r\n"},
+  };
+  for (const Case& c : cases) {
+    Filtered filtered = Filter(c.source, c.lists);
+    EXPECT_EQ(filtered.status, 0) << c.name;
+    EXPECT_EQ(filtered.destination, c.expected) << c.name;
+  }
+}
+
+TEST(FilterSourceLines, NoticesAMenuOnAnyUpperCasedLine) {
+  EXPECT_TRUE(Filter("[menu]\r\nmenuitem=games\r\n", {"HIMEM", ""}).menu_found);
+  EXPECT_TRUE(Filter("MenuItem=x", {"", ""}).menu_found);
+  EXPECT_FALSE(Filter("menu item\r\n", {"MENU", ""}).menu_found);
+  Filtered kept = Filter("menuitem=games\r\n", {"MENUITEM", ""});
+  EXPECT_TRUE(kept.menu_found);
+  EXPECT_EQ(kept.destination, "MENUITEM=GAMES\r\n");
+}
+
+TEST(FilterSourceLines, OpensEachListOnceAndOnlyWhenNeeded) {
+  using Log = std::vector<std::string>;
+  const std::string source = "C:\\CONFIG.SYS";
+  EXPECT_EQ(Filter("", {"A", "B"}).opens, (Log{"read " + source, "write A:\\CONFIG.SYS"}));
+  EXPECT_EQ(Filter("a\r\nb\r\nc\r\n", {"A", "B"}).opens,
+            (Log{"read " + source, "write A:\\CONFIG.SYS", "read INCLUDE.LST", "read REMOVE2.LST"}));
+  EXPECT_EQ(Filter("a\r\nb\r\n", {"//only //comments //", "B"}).opens,
+            (Log{"read " + source, "write A:\\CONFIG.SYS", "read INCLUDE.LST"}));
+}
+
+TEST(FilterSourceLines, MissingListsAreReportedWhenFirstNeeded) {
+  struct Case {
+    const char* name;
+    std::string source;
+    Lists lists;
+    int status;
+    std::string console;
+  } cases[] = {
+      {"no inclusion list", "a\r\n", {std::nullopt, ""}, 255,
+       "\r\n***Error opening file: include.lst***\r\n"},
+      {"no removal list", "a\r\n", {"A", std::nullopt}, 255,
+       "\r\n***Error opening file: remove2.lst***\r\n"},
+      {"empty source needs no list", "", {std::nullopt, std::nullopt}, 0, ""},
+      {"empty inclusion list needs no removal list", "a\r\n", {" \r\n", std::nullopt}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Filtered filtered = Filter(c.source, c.lists, "SECTION LINE");
+    EXPECT_EQ(filtered.status, c.status) << c.name;
+    EXPECT_EQ(filtered.console, c.console) << c.name;
+    // What was written before stays on the disk.
+    EXPECT_EQ(filtered.destination, "SECTION LINE\r\n") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace builder

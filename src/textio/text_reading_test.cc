@@ -1,0 +1,144 @@
+#include "textio/text_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dosfs/fake_dos_files.h"
+
+namespace textio {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> ReadAll(const std::string& bytes, EntryKind kind,
+                                 std::size_t chunk = 1 << 20, bool* ended_at_end = nullptr) {
+  dosfs::FakeDosFiles files;
+  files.SetFile("t.txt", bytes);
+  files.SetReadChunk(chunk);
+  InputStream stream = InputStream::OpenForReading(files, "t.txt");
+  std::vector<std::string> texts;
+  std::string text;
+  for (int guard = 0; guard < 100000; ++guard) {
+    ReadEntry(stream, text, kind);
+    if (stream.failed()) {
+      EXPECT_EQ(text, "");
+      if (ended_at_end) *ended_at_end = stream.at_end();
+      break;
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> expected;
+};
+
+TEST(ReadLine, FollowsTheDosTextRules) {
+  const std::string long_line(100000, 'x');
+  const Case cases[] = {
+      {"CR LF breaks", "A\r\nB\r\n", {"A", "B"}},
+      {"last line without a break", "A\nB", {"A", "B"}},
+      {"empty line", "\n", {""}},
+      {"blanks kept", "  x\t \n", {"  x\t "}},
+      {"lone CR dropped", "A\rB\n", {"AB"}},
+      {"only CRs", "\r\r\r", {}},
+      {"Ctrl-Z as last byte", "A\r\nB\r\n\x1a", {"A", "B"}},
+      {"Ctrl-Z inside is dropped", "A\x1a" "B\nC\x1a\x1a\nD", {"AB", "C", "D"}},
+      {"NUL ends the text", "AB\0CD\nE"s, {"AB", "E"}},
+      {"high bytes kept", "\x80\xff\n", {"\x80\xff"}},
+      {"empty file", "", {}},
+      {"a very long line is whole", long_line + "\r\nnext", {long_line, "next"}},
+  };
+  for (const Case& c : cases) {
+    bool at_end = false;
+    EXPECT_EQ(ReadAll(c.bytes, EntryKind::kLine, 1 << 20, &at_end), c.expected) << c.name;
+    EXPECT_TRUE(at_end) << c.name;
+  }
+}
+
+TEST(ReadLine, GivesTheSameLinesWhateverTheReadSize) {
+  const std::string bytes = "one\r\ntwo\r\r\n\x1athree\n\n  four  \r\nfive";
+  const std::vector<std::string> whole = ReadAll(bytes, EntryKind::kLine);
+  ASSERT_EQ(whole, (std::vector<std::string>{"one", "two", "three", "", "  four  ", "five"}));
+  for (std::size_t chunk : {1, 2, 3, 5, 8}) {
+    EXPECT_EQ(ReadAll(bytes, EntryKind::kLine, chunk), whole) << chunk;
+  }
+}
+
+TEST(ReadLine, AnEmptyLineIsNotTheEnd) {
+  dosfs::FakeDosFiles files;
+  files.SetFile("t.txt", "\nX");
+  InputStream stream = InputStream::OpenForReading(files, "t.txt");
+  std::string line = "junk";
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(stream.state().flags(), 0);
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "X");
+  EXPECT_EQ(stream.state().flags(), 0);
+  ReadLine(stream, line);
+  EXPECT_TRUE(stream.at_end());
+  EXPECT_TRUE(stream.failed());
+  // A stream with a flag reads nothing more.
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(stream.failed());
+}
+
+TEST(ReadLine, AReadErrorReadsAsTheEnd) {
+  dosfs::FakeDosFiles files;
+  files.SetFile("t.txt", "AB\nCD\nEF\n");
+  files.SetReadChunk(3);
+  files.FaultsFor("t.txt").failing_read = 2;
+  InputStream stream = InputStream::OpenForReading(files, "t.txt");
+  std::string line;
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "AB");
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(stream.at_end());
+}
+
+TEST(ReadLine, ARefusedOpenIsBadAndFailed) {
+  dosfs::FakeDosFiles files;
+  InputStream stream = InputStream::OpenForReading(files, "missing.txt");
+  EXPECT_EQ(stream.state().flags(), kBad | kFailed);
+  std::string line = "x";
+  ReadLine(stream, line);
+  EXPECT_EQ(line, "");
+}
+
+TEST(ReadWord, SplitsAtWhiteSpaceAndNul) {
+  const std::string long_word(1 << 20, 'W');
+  const Case cases[] = {
+      {"layout does not matter", "A B\r\n\tC\x0b" "D\x0c" "E", {"A", "B", "C", "D", "E"}},
+      {"blanks only", "  \r\n\t \n", {}},
+      {"last word without a break", "WORD", {"WORD"}},
+      {"NUL separates", "AB\0CD\0\0EF"s, {"AB", "CD", "EF"}},
+      {"NUL first", "\0\0X"s, {"X"}},
+      {"CR inside a word is dropped", "A\rB", {"AB"}},
+      {"a very long word is whole", long_word + " X", {long_word, "X"}},
+  };
+  for (const Case& c : cases) {
+    bool at_end = false;
+    EXPECT_EQ(ReadAll(c.bytes, EntryKind::kWord, 1 << 20, &at_end), c.expected) << c.name;
+    EXPECT_TRUE(at_end) << c.name;
+    EXPECT_EQ(ReadAll(c.bytes, EntryKind::kWord, 3), c.expected) << c.name;
+  }
+}
+
+TEST(ReadEntry, SkipsCommentLinesAndWords) {
+  EXPECT_EQ(ReadAll("a\n// note\nb//c\n*BREAK* // x\nd", EntryKind::kLine),
+            (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(ReadAll("// CD-ROM drivers\nMSCDEX x//y //\n", EntryKind::kWord),
+            (std::vector<std::string>{"CD-ROM", "drivers", "MSCDEX"}));
+  EXPECT_EQ(ReadAll("// // //", EntryKind::kWord), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace textio

@@ -1,0 +1,27 @@
+#include "fake_run.h"
+
+#include "dialogue/dialogue.h"
+
+int RunUntilEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const dosfs::FakeDosFiles::ProgramEnded& ended) {
+    return ended.status;
+  }
+  return 0;
+}
+
+int RunProgramOnFake(dosfs::FakeDosFiles& files) {
+  int status = 0;
+  int ended = RunUntilEnd([&] { status = dialogue::RunStartwright(files); });
+  return ended != 0 ? ended : status;
+}
+
+void FakeMachine::InstallOn(dosfs::FakeDosFiles& files) const {
+  files.SetFile("boot.dat", boot_dat);
+  files.SetFile("include.lst", include_lst);
+  files.SetFile("remove.lst", remove_lst);
+  files.SetFile("remove2.lst", remove2_lst);
+  files.SetFile("c:\\autoexec.bat", autoexec_bat);
+  files.SetFile("c:\\config.sys", config_sys);
+}

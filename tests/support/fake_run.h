@@ -1,0 +1,29 @@
+#ifndef STARTWRIGHT_TESTS_SUPPORT_FAKE_RUN_H_
+#define STARTWRIGHT_TESTS_SUPPORT_FAKE_RUN_H_
+
+#include <functional>
+#include <string>
+
+#include "dosfs/fake_dos_files.h"
+#include "textio/output_stream.h"
+
+// Runs `body` until it returns (status 0) or ends the program through the
+// fake's Terminate (that status).
+int RunUntilEnd(const std::function<void()>& body);
+
+// Runs the whole program on the fake and returns its exit status.
+int RunProgramOnFake(dosfs::FakeDosFiles& files);
+
+// A fake machine with the four data files and both drives' files, each a
+// string (CR LF line breaks where the test wants them).
+struct FakeMachine {
+  std::string boot_dat;
+  std::string include_lst;
+  std::string remove_lst;
+  std::string remove2_lst;
+  std::string autoexec_bat;
+  std::string config_sys;
+  void InstallOn(dosfs::FakeDosFiles& files) const;
+};
+
+#endif  // STARTWRIGHT_TESTS_SUPPORT_FAKE_RUN_H_
