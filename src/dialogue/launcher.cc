@@ -37,7 +37,22 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
+
+std::optional<std::string> FloppyOverMachineProblem(const dosfs::DriveMap& drives) {
+  auto floppy = drives.folders.find('A');
+  auto machine = drives.folders.find('C');
+  if (floppy == drives.folders.end() || machine == drives.folders.end()) return std::nullopt;
+  if (!SameFolder(floppy->second, machine->second)) return std::nullopt;
+  return "drives A and C are the same folder; the floppy's files would overwrite the "
+         "machine's own";
+}
 
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
   LaunchRequest request;
@@ -64,6 +79,9 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     } else if (std::optional<std::string> problem = AddDrive(value, request.drives)) {
       return BadUsage(*problem);
     }
+  }
+  if (std::optional<std::string> problem = FloppyOverMachineProblem(request.drives)) {
+    return BadUsage(*problem);
   }
   return request;
 }

@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_DIALOGUE_LAUNCHER_H_
 #define STARTWRIGHT_DIALOGUE_LAUNCHER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct LaunchRequest {
 };
 
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
+
+// Drives A and C in one folder would let the floppy's files overwrite the
+// machine's own; says so, or nothing when they differ.
+std::optional<std::string> FloppyOverMachineProblem(const dosfs::DriveMap& drives);
 
 std::string UsageText();
 std::string VersionText();

@@ -33,6 +33,13 @@ TEST(Launcher, RejectsWhatItDoesNotKnow) {
   EXPECT_EQ(ParseLaunchArguments({"--drive", "c=/x", "--version"}).action, Action::kVersion);
 }
 
+TEST(Launcher, RefusesTheFloppyInTheMachinesFolder) {
+  LaunchRequest request = ParseLaunchArguments({"--drive", "c=.", "--drive", "a=./"});
+  EXPECT_EQ(request.action, Action::kBadUsage);
+  EXPECT_NE(request.problem.find("same folder"), std::string::npos);
+  EXPECT_EQ(ParseLaunchArguments({"--drive", "c=.", "--drive", "a=/"}).action, Action::kRun);
+}
+
 TEST(Launcher, NotesDrivesWithoutAFolder) {
   dosfs::DriveMap drives;
   EXPECT_EQ(MissingDriveNotes(drives).size(), 2u);
