@@ -55,7 +55,9 @@ TEST(SectionTable, NoSectionNameIsContainedInAnother) {
   for (int key = -5; key <= 40; ++key) names.push_back(ChooseSection(key).name);
   for (std::string_view a : names) {
     for (std::string_view b : names) {
-      if (a != b) EXPECT_EQ(b.find(a), std::string_view::npos) << a << " in " << b;
+      if (a != b) {
+        EXPECT_EQ(b.find(a), std::string_view::npos) << a << " in " << b;
+      }
     }
   }
 }

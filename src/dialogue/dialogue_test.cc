@@ -140,7 +140,9 @@ TEST(Dialogue, EveryWriteFailurePointIsReported) {
       EXPECT_EQ(console.substr(console.size() - report.size()), report) << path << point;
       std::string kept = files.Contents(path).value_or("");
       EXPECT_TRUE(kept.empty() || kept.ends_with("\r\n")) << path << point;
-      if (point > 0) EXPECT_FALSE(kept.empty());
+      if (point > 0) {
+        EXPECT_FALSE(kept.empty());
+      }
     }
   }
 }
