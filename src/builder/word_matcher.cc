@@ -105,7 +105,7 @@ void WordMatcher::BuildTable() {
   for (int b = 0; b < 256; ++b) {
     class_of_[b] = used[b] ? static_cast<std::uint16_t>(class_count_++) : 0;
   }
-  if (nodes_.size() * class_count_ > kMaxTableCells) {
+  if (nodes_.size() * class_count_ > kMaxTableCells) {  // also keeps row starts below kMatchBit
     class_count_ = 0;
     breadth_first_.clear();
     return;
@@ -120,7 +120,9 @@ void WordMatcher::BuildTable() {
     }
     for (std::uint32_t e = 0; e < nodes_[node].edge_count; ++e) {
       const Edge& edge = edges_[nodes_[node].first_edge + e];
-      row[class_of_[edge.byte]] = edge.target | (nodes_[edge.target].ends_word ? kMatchBit : 0);
+      // Cells hold the start of the next state's row, so a step needs no multiply.
+      row[class_of_[edge.byte]] = static_cast<std::uint32_t>(edge.target * class_count_) |
+                                  (nodes_[edge.target].ends_word ? kMatchBit : 0);
     }
   }
   breadth_first_.clear();
@@ -130,15 +132,16 @@ void WordMatcher::BuildTable() {
 bool WordMatcher::FoundIn(std::string_view text) const {
   if (empty_) return false;
   if (matches_everything_) return true;
-  std::uint32_t node = 0;
   if (class_count_ != 0) {
+    std::uint32_t row = 0;
     for (char c : text) {
-      std::uint32_t cell = table_[std::size_t{node} * class_count_ + class_of_[static_cast<unsigned char>(c)]];
+      std::uint32_t cell = table_[row + class_of_[static_cast<unsigned char>(c)]];
       if (cell & kMatchBit) return true;
-      node = cell;
+      row = cell;
     }
     return false;
   }
+  std::uint32_t node = 0;
   for (char c : text) {
     node = Step(node, static_cast<unsigned char>(c));
     if (nodes_[node].ends_word) return true;

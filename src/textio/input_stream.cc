@@ -1,5 +1,7 @@
 #include "textio/input_stream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace textio {
@@ -71,6 +73,49 @@ int InputStream::PeekSlow() {
     }
     if (!Refill()) return kEnd;
   }
+}
+
+bool InputStream::TakeLine(std::string& line) {
+  while (!pushed_back_.empty()) {
+    int c = Get();
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+  for (;;) {
+    if (next_ >= filled_ && !Refill()) return false;
+    const char* begin = buffer_.data() + next_;
+    const char* end = buffer_.data() + filled_;
+    const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* stop = line_feed ? line_feed : end;
+    std::size_t from = line.size();
+    line.append(begin, stop);
+    next_ = (stop - buffer_.data()) + (line_feed ? 1 : 0);
+    if (kind_ == Kind::kConsole) {
+      std::size_t ctrl_z = line.find('\x1a', from);
+      if (ctrl_z != std::string::npos) {
+        line.resize(ctrl_z);
+        DropUnstoredBytes(line, from);
+        source_ended_ = true;
+        next_ = filled_;
+        return false;
+      }
+    }
+    DropUnstoredBytes(line, from);
+    if (line_feed) return true;
+  }
+}
+
+void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
+  // Usually the only one is the carriage return in front of the line feed.
+  while (text.size() > from && text.back() == '\r') text.pop_back();
+  const char* tail = text.data() + from;
+  std::size_t size = text.size() - from;
+  if (std::memchr(tail, '\r', size) == nullptr && std::memchr(tail, '\x1a', size) == nullptr) {
+    return;
+  }
+  text.erase(std::remove_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                            [](char c) { return !IsPlainByte(c); }),
+             text.end());
 }
 
 bool InputStream::Refill() {

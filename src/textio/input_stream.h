@@ -57,6 +57,11 @@ class InputStream {
     return c;
   }
 
+  // Takes the text up to the next line feed and appends it to `line`; the
+  // line feed is taken and not stored. Returns false when the text ended
+  // first (what came before the end is still appended).
+  bool TakeLine(std::string& line);
+
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
 
@@ -66,6 +71,8 @@ class InputStream {
  private:
   static bool IsPlainByte(char c) { return c != '\r' && c != '\x1a'; }
   int PeekSlow();
+  // Removes the carriage returns and Ctrl-Z bytes from text[from...].
+  static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
 
   dosfs::DosFiles* files_;

@@ -1,5 +1,6 @@
 #include "textio/output_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "textio/reports.h"
@@ -45,9 +46,11 @@ OutputStream::~OutputStream() {
 }
 
 void OutputStream::Append(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') pending_.push_back('\r');
-    pending_.push_back(c);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t line_break = std::min(text.find('\n', at), text.size());
+    pending_.append(text.substr(at, line_break - at));
+    if (line_break < text.size()) pending_.append("\r\n");
+    at = line_break + 1;
   }
 }
 
@@ -60,7 +63,7 @@ void OutputStream::Write(std::string_view text) {
 void OutputStream::WriteLine(std::string_view text) {
   if (state_.failed()) return;
   Append(text);
-  Append("\n");
+  pending_.append("\r\n");
   if (kind_ == Kind::kConsole || pending_.size() >= kFileBlock) Flush();
 }
 

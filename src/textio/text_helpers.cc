@@ -5,8 +5,10 @@
 namespace textio {
 
 void ToUpper(std::string& text) {
+  // Branch-free, so that the compiler can change many bytes at a time.
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto byte = static_cast<unsigned char>(c);
+    c = static_cast<char>(byte ^ ((static_cast<unsigned char>(byte - 'a') < 26) << 5));
   }
 }
 

@@ -20,17 +20,7 @@ bool RefuseFlaggedStream(InputStream& stream, std::string& text) {
 
 void ReadLine(InputStream& stream, std::string& line) {
   if (RefuseFlaggedStream(stream, line)) return;
-  bool stored = false;
-  for (;;) {
-    int c = stream.Get();
-    if (c == InputStream::kEnd) {
-      if (!stored) stream.state().Add(kAtEnd | kFailed);
-      break;
-    }
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-    stored = true;
-  }
+  if (!stream.TakeLine(line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
   CutAtNul(line);
 }
 
