@@ -46,8 +46,10 @@ bool IsReadOnlyFile(const std::string& path) {
 }  // namespace
 
 HostDosFiles::HostDosFiles(DriveMap drives) : drives_(std::move(drives)) {
-  // A console that went away must fail the write, not kill the program.
+  // A console that went away, or a file that reached the host's size limit,
+  // must fail the write, not kill the program.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<std::string> HostDosFiles::ResolveHostPath(std::string_view path) const {

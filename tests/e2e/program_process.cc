@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,11 +20,16 @@ void CloseQuietly(int& fd) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input, int limit_seconds) {
+                         const std::string& input, ProcessLimits limits) {
   int in[2], out[2], err[2];
   if (::pipe(in) || ::pipe(out) || ::pipe(err)) return {};
   pid_t child = ::fork();
   if (child == 0) {
+    if (limits.file_size >= 0) {
+      rlimit size_limit = {static_cast<rlim_t>(limits.file_size),
+                           static_cast<rlim_t>(limits.file_size)};
+      ::setrlimit(RLIMIT_FSIZE, &size_limit);
+    }
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -43,7 +49,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ProcessResult result;
   std::size_t sent = 0;
   if (input.empty()) CloseQuietly(in[1]);
-  time_t deadline = ::time(nullptr) + limit_seconds;
+  time_t deadline = ::time(nullptr) + limits.seconds;
   while (out[0] >= 0 || err[0] >= 0) {
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     if (::time(nullptr) > deadline) {
@@ -73,7 +79,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   CloseQuietly(out[0]);
   CloseQuietly(err[0]);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  rusage usage = {};
+  ::wait4(child, &wait_status, 0, &usage);
+  result.peak_memory_kb = usage.ru_maxrss;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return result;
 }

@@ -8,11 +8,17 @@ struct ProcessResult {
   int status = -1;  // exit status, or -1 when killed (signal or time limit)
   std::string out;
   std::string err;
+  long peak_memory_kb = 0;
+};
+
+struct ProcessLimits {
+  int seconds = 60;      // a run past this is killed
+  long file_size = -1;   // when not -1, no file may grow past this many bytes
 };
 
 // Runs `program` with `arguments`, feeding `input` to its standard input and
-// closing it, and collects both outputs. A run past `limit_seconds` is killed.
+// closing it, and collects both outputs.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input, int limit_seconds = 60);
+                         const std::string& input, ProcessLimits limits = {});
 
 #endif  // STARTWRIGHT_TESTS_E2E_PROGRAM_PROCESS_H_
