@@ -6,6 +6,7 @@
 #include "expected_console.h"
 #include "scoped_tmpfs.h"
 #include "test_machine.h"
+#include "whole_lines.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ std::string WholeLinesWithin(const std::string& full, std::size_t bytes) {
   std::size_t end = full.rfind('\n', bytes == 0 ? std::string::npos : bytes - 1);
   if (bytes == 0 || end == std::string::npos) return "";
   return full.substr(0, end + 1);
-}
-
-bool OnlyWholeLines(const std::string& text) {
-  return text.empty() || (text.ends_with("\r\n") && text.find("\r\n\r") == std::string::npos &&
-                          text.find('\r') == text.find("\r\n"));
 }
 
 TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsReported) {
