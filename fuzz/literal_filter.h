@@ -1,0 +1,52 @@
+#ifndef STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
+#define STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
+
+#include <string>
+#include <string_view>
+
+#include "dosfs/fake_dos_files.h"
+#include "textio/text_helpers.h"
+#include "textio/text_reading.h"
+
+// The line filter exactly as first designed: the inclusion list opened anew
+// for every source line, the removal list for every inclusion word tried, and
+// each word tested with its own substring search. The program reads each list
+// once and matches all words in one pass; the two must agree byte for byte.
+struct LiteralFilterResult {
+  std::string kept;  // the kept lines, each with CR LF
+  bool menu_found = false;
+};
+
+inline LiteralFilterResult LiteralFilter(dosfs::FakeDosFiles& files, std::string_view source_path,
+                                         std::string_view removal_list) {
+  LiteralFilterResult result;
+  textio::InputStream source = textio::InputStream::OpenForReading(files, source_path);
+  std::string line, inclusion, removal;
+  textio::ReadLine(source, line);
+  while (!source.at_end()) {
+    textio::ToUpper(line);
+    if (textio::Contains(line, "MENUITEM")) result.menu_found = true;
+    textio::InputStream inclusions = textio::InputStream::OpenForReading(files, "include.lst");
+    textio::ReadEntry(inclusions, inclusion, textio::EntryKind::kWord);
+    bool written = false;
+    while (!inclusions.at_end() && !written) {
+      bool allowed = true;
+      textio::InputStream removals = textio::InputStream::OpenForReading(files, removal_list);
+      textio::ReadEntry(removals, removal, textio::EntryKind::kWord);
+      bool found = false;
+      while (!removals.at_end() && !found) {
+        if (textio::Contains(line, removal)) allowed = false, found = true;
+        textio::ReadEntry(removals, removal, textio::EntryKind::kWord);
+      }
+      if (textio::Contains(line, inclusion) && allowed) {
+        result.kept += line + "\r\n";
+        written = true;
+      }
+      textio::ReadEntry(inclusions, inclusion, textio::EntryKind::kWord);
+    }
+    textio::ReadLine(source, line);
+  }
+  return result;
+}
+
+#endif  // STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
