@@ -124,6 +124,21 @@ TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 }
 
+TEST(EndToEnd, ClosedConsoleHandlesNeverLeakIntoTheFloppy) {
+  Machine machine;
+  ProcessResult result = machine.Run("", {}, {.closed_console = true});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
+  EXPECT_EQ(machine.Floppy("config.sys"),
+            "@ECHO OFF\r\nPROMPT $P$G\r\nCOUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n");
+  // A report made while the floppy file is open must not land in it.
+  fs::remove(machine.Path("data/boot.dat"));
+  result = machine.Run("", {}, {.closed_console = true});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(machine.Floppy("autoexec.bat"), "");
+}
+
 TEST(EndToEnd, EmptyInputStillBuildsBothFiles) {
   Machine machine;
   ProcessResult result = machine.Run("");

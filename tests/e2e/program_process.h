@@ -14,6 +14,7 @@ struct ProcessResult {
 struct ProcessLimits {
   int seconds = 60;      // a run past this is killed
   long file_size = -1;   // when not -1, no file may grow past this many bytes
+  bool closed_console = false;  // start with standard input and output closed
 };
 
 // Runs `program` with `arguments`, feeding `input` to its standard input and

@@ -1,5 +1,5 @@
-#ifndef STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
-#define STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
+#ifndef STARTWRIGHT_TESTS_SUPPORT_LITERAL_FILTER_H_
+#define STARTWRIGHT_TESTS_SUPPORT_LITERAL_FILTER_H_
 
 #include <string>
 #include <string_view>
@@ -49,4 +49,4 @@ inline LiteralFilterResult LiteralFilter(dosfs::FakeDosFiles& files, std::string
   return result;
 }
 
-#endif  // STARTWRIGHT_FUZZ_LITERAL_FILTER_H_
+#endif  // STARTWRIGHT_TESTS_SUPPORT_LITERAL_FILTER_H_
