@@ -46,17 +46,6 @@ bool IsReadOnlyFile(const std::string& path) {
 }  // namespace
 
 HostDosFiles::HostDosFiles(DriveMap drives) : drives_(std::move(drives)) {
-  // A closed standard handle would be handed to the next file opened, and the
-  // console's text would land in it: hold each closed one on the null device.
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-      }
-    }
-  }
   // A console that went away, or a file that reached the host's size limit,
   // must fail the write, not kill the program.
   std::signal(SIGPIPE, SIG_IGN);

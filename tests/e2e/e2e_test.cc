@@ -132,7 +132,8 @@ TEST(EndToEnd, ClosedConsoleHandlesNeverLeakIntoTheFloppy) {
   EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
   EXPECT_EQ(machine.Floppy("config.sys"),
             "@ECHO OFF\r\nPROMPT $P$G\r\nCOUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n");
-  // A report made while the floppy file is open must not land in it.
+  // A report made while the floppy file holds the console's handle number
+  // must not land in it: the console has already failed by then.
   fs::remove(machine.Path("data/boot.dat"));
   result = machine.Run("", {}, {.closed_console = true});
   EXPECT_EQ(result.status, 255);
