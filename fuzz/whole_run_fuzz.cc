@@ -28,9 +28,9 @@ const char* const kFiles[] = {"boot.dat",        "include.lst",   "remove.lst", 
 const char* const kFloppy[] = {"a:\\autoexec.bat", "a:\\config.sys"};
 
 // Part 0 chooses one fault: which floppy file, what fails, and where.
-bool InjectFault(const std::string& spec, dosfs::FakeDosFiles& files) {
-  if (spec.size() < 4) return false;
-  auto byte = [&](int i) { return static_cast<unsigned char>(spec[i]); };
+bool InjectFault(const std::string& fault_bytes, dosfs::FakeDosFiles& files) {
+  if (fault_bytes.size() < 4) return false;
+  auto byte = [&](int i) { return static_cast<unsigned char>(fault_bytes[i]); };
   if (byte(0) % 3 == 0) return false;
   dosfs::FakeDosFiles::Faults& faults = files.FaultsFor(kFloppy[byte(0) % 3 - 1]);
   unsigned char n = byte(2), m = byte(3);

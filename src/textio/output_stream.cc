@@ -92,15 +92,9 @@ void OutputStream::Close() {
   if (handle_ == dosfs::kNoHandle) return;
   Flush();
   if (kind_ == Kind::kConsole) return;
+  // Closing commits, so that a success means the data is on the disk.
+  if (files_->Commit(handle_) == dosfs::CommitResult::kFailed) FailBootDiskFile(length_on_disk_);
   dosfs::Handle handle = std::exchange(handle_, dosfs::kNoHandle);
-  if (state_.failed()) {
-    files_->Close(handle);
-    return;
-  }
-  if (files_->Commit(handle) == dosfs::CommitResult::kFailed) {
-    handle_ = handle;
-    FailBootDiskFile(length_on_disk_);
-  }
   if (!files_->Close(handle)) {
     state_.Add(kFailed);
     ReportWriteError(*files_, *console_, path_);
