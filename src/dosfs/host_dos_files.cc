@@ -1,6 +1,7 @@
 #include "dosfs/host_dos_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,15 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
     if (SameDosName(candidate, name) && (!best || candidate < *best)) best = candidate;
   }
   return best;
+}
+
+// A handle that is set not to block (a console handed over that way) answers
+// "try again" rather than waiting; wait for it, so that no answer or message
+// is taken for the end or for a failure.
+bool WaitedForHandle(int fd, short event) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  pollfd ready = {fd, event, 0};
+  return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
 bool IsFolder(const std::string& path) {
@@ -96,7 +106,7 @@ long HostDosFiles::Read(Handle handle, char* data, std::size_t size) {
   for (;;) {
     ssize_t count = ::read(handle, data, size);
     if (count >= 0) return static_cast<long>(count);
-    if (errno != EINTR) return -1;
+    if (errno != EINTR && !WaitedForHandle(handle, POLLIN)) return -1;
   }
 }
 
@@ -106,7 +116,7 @@ std::size_t HostDosFiles::Write(Handle handle, const char* data, std::size_t siz
     ssize_t count = ::write(handle, data + done, size - done);
     if (count > 0) {
       done += static_cast<std::size_t>(count);
-    } else if (count < 0 && errno == EINTR) {
+    } else if (count < 0 && (errno == EINTR || WaitedForHandle(handle, POLLOUT))) {
       continue;
     } else {
       break;

@@ -1,7 +1,12 @@
 #include "dosfs/host_dos_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "scoped_temp_dir.h"
 
@@ -107,6 +112,29 @@ TEST_F(HostDosFilesTest, AFullDeviceTakesNothing) {
   EXPECT_EQ(files_->Write(handle, "abc", 3), 0u);
   EXPECT_EQ(files_->Commit(handle), CommitResult::kNotSupported);
   files_->Close(handle);
+}
+
+}  // namespace
+}  // namespace dosfs
+
+namespace dosfs {
+namespace {
+
+TEST(HostConsole, ANonBlockingHandleIsWaitedFor) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(pipe_ends[1], "y\n", 2), 2);
+    ::close(pipe_ends[1]);
+  });
+  HostDosFiles files({});
+  char data[8];
+  EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 2);  // not taken for the end
+  EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 0);
+  writer.join();
+  ::close(pipe_ends[0]);
 }
 
 }  // namespace
