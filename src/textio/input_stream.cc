@@ -8,10 +8,7 @@ namespace textio {
 
 namespace {
 
-constexpr std::size_t kFileChunk = 64 * 1024;
-// The console is read a little at a time so that a read never waits for
-// more than the user has typed.
-constexpr std::size_t kConsoleChunk = 512;
+constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
@@ -21,7 +18,7 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, Kind kind
     state_.Add(kBad | kFailed);
     source_ended_ = true;
   } else {
-    buffer_.resize(kind == Kind::kFile ? kFileChunk : kConsoleChunk);
+    buffer_.resize(kChunk);
   }
 }
 
