@@ -32,11 +32,6 @@ std::optional<std::string> AddDrive(std::string_view mapping, dosfs::DriveMap& d
   return std::nullopt;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat first, second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
@@ -94,7 +89,7 @@ std::vector<std::string> MissingDriveNotes(const dosfs::DriveMap& drives) {
     if (found == drives.folders.end()) {
       notes.push_back(std::string("startwright: drive ") + letter +
                       ": has no folder; map one with --drive " + lower + "=FOLDER");
-    } else if (!IsFolder(found->second)) {
+    } else if (!dosfs::IsHostFolder(found->second)) {
       notes.push_back(std::string("startwright: drive ") + letter + ": folder '" +
                       found->second + "' is not there; map one with --drive " + lower +
                       "=FOLDER");

@@ -40,10 +40,6 @@ bool WaitedForHandle(int fd, short event) {
   return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A host file with no write permission at all stands for a DOS file with the
 // read-only attribute, which DOS refuses to open for writing even for root.
@@ -54,6 +50,11 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsHostFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 HostDosFiles::HostDosFiles(DriveMap drives) : drives_(std::move(drives)) {
   // A console that went away, or a file that reached the host's size limit,
@@ -72,7 +73,7 @@ std::optional<std::string> HostDosFiles::ResolveHostPath(std::string_view path) 
     if (drive == drives_.folders.end()) return std::nullopt;
     here = drive->second;
   }
-  if (!IsFolder(here.string()) || parsed.names.empty()) return std::nullopt;
+  if (!IsHostFolder(here.string()) || parsed.names.empty()) return std::nullopt;
   for (std::size_t i = 0; i < parsed.names.size(); ++i) {
     const std::string& name = parsed.names[i];
     bool last = i + 1 == parsed.names.size();
@@ -83,21 +84,21 @@ std::optional<std::string> HostDosFiles::ResolveHostPath(std::string_view path) 
       return (here / name).string();
     }
     here /= *found;
-    if (!last && !IsFolder(here.string())) return std::nullopt;
+    if (!last && !IsHostFolder(here.string())) return std::nullopt;
   }
   return here.string();
 }
 
 Handle HostDosFiles::OpenExisting(std::string_view path) {
   std::optional<std::string> host = ResolveHostPath(path);
-  if (!host || IsFolder(*host)) return kNoHandle;
+  if (!host || IsHostFolder(*host)) return kNoHandle;
   int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   return fd < 0 ? kNoHandle : fd;
 }
 
 Handle HostDosFiles::CreateOrEmpty(std::string_view path) {
   std::optional<std::string> host = ResolveHostPath(path);
-  if (!host || IsFolder(*host) || IsReadOnlyFile(*host)) return kNoHandle;
+  if (!host || IsHostFolder(*host) || IsReadOnlyFile(*host)) return kNoHandle;
   int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   return fd < 0 ? kNoHandle : fd;
 }

@@ -17,6 +17,9 @@ struct DriveMap {
   std::string current_folder = ".";
 };
 
+// True when `path` names a folder on the host (links followed).
+bool IsHostFolder(const std::string& path);
+
 // The DOS file services on a POSIX host. Each name of a DOS path is looked
 // up in its host folder case-insensitively, an exact match preferred; a file
 // created where nothing matches gets the name as the program spells it.
