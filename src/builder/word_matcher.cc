@@ -19,8 +19,7 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words) {
     if (word.empty()) matches_everything_ = true;
   }
   BuildTrie(words);
-  LinkFailures();
-  BuildTable();
+  BuildTable(LinkFailures());
 }
 
 void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
@@ -82,23 +81,24 @@ std::uint32_t WordMatcher::Step(std::uint32_t node, unsigned char byte) const {
   }
 }
 
-void WordMatcher::LinkFailures() {
+std::vector<std::uint32_t> WordMatcher::LinkFailures() {
   // Breadth-first, so that every failure target is linked before its users.
-  breadth_first_.clear();
-  breadth_first_.reserve(nodes_.size());
-  breadth_first_.push_back(0);
-  for (std::size_t head = 0; head < breadth_first_.size(); ++head) {
-    std::uint32_t node = breadth_first_[head];
+  std::vector<std::uint32_t> breadth_first;
+  breadth_first.reserve(nodes_.size());
+  breadth_first.push_back(0);
+  for (std::size_t head = 0; head < breadth_first.size(); ++head) {
+    std::uint32_t node = breadth_first[head];
     if (node != 0 && nodes_[nodes_[node].fail].ends_word) nodes_[node].ends_word = true;
     for (std::uint32_t e = 0; e < nodes_[node].edge_count; ++e) {
       const Edge& edge = edges_[nodes_[node].first_edge + e];
       nodes_[edge.target].fail = node == 0 ? 0 : Step(nodes_[node].fail, edge.byte);
-      breadth_first_.push_back(edge.target);
+      breadth_first.push_back(edge.target);
     }
   }
+  return breadth_first;
 }
 
-void WordMatcher::BuildTable() {
+void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first) {
   std::array<bool, 256> used{};
   for (const Edge& edge : edges_) used[edge.byte] = true;
   class_count_ = 1;  // column 0: every byte that no word holds leads to the root
@@ -107,12 +107,11 @@ void WordMatcher::BuildTable() {
   }
   if (nodes_.size() * class_count_ > kMaxTableCells) {  // also keeps row starts below kMatchBit
     class_count_ = 0;
-    breadth_first_.clear();
     return;
   }
   table_.assign(nodes_.size() * class_count_, 0);
   // In breadth-first order a node's failure row is complete before its own.
-  for (std::uint32_t node : breadth_first_) {
+  for (std::uint32_t node : breadth_first) {
     std::uint32_t* row = &table_[std::size_t{node} * class_count_];
     if (node != 0) {
       const std::uint32_t* fail_row = &table_[std::size_t{nodes_[node].fail} * class_count_];
@@ -125,8 +124,6 @@ void WordMatcher::BuildTable() {
                                   (nodes_[edge.target].ends_word ? kMatchBit : 0);
     }
   }
-  breadth_first_.clear();
-  breadth_first_.shrink_to_fit();
 }
 
 bool WordMatcher::FoundIn(std::string_view text) const {

@@ -36,8 +36,9 @@ class WordMatcher {
   };
 
   void BuildTrie(const std::vector<std::string>& words);
-  void LinkFailures();
-  void BuildTable();
+  // Links each node to its failure target; returns the nodes breadth-first.
+  std::vector<std::uint32_t> LinkFailures();
+  void BuildTable(const std::vector<std::uint32_t>& breadth_first);
   std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
   std::uint32_t Step(std::uint32_t node, unsigned char byte) const;
 
@@ -48,7 +49,6 @@ class WordMatcher {
   // The full table, when built: class_of_ maps a byte to its column.
   std::array<std::uint16_t, 256> class_of_{};
   std::uint32_t class_count_ = 0;
-  std::vector<std::uint32_t> breadth_first_;  // only while building
   std::vector<std::uint32_t> table_;  // state * class_count_ + class; top bit marks a match
 };
 
