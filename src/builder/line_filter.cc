@@ -21,15 +21,13 @@ bool FilterSourceLines(dosfs::DosFiles& files, textio::OutputStream& console,
     if (textio::Contains(line_buffer, kMenuItemWord)) menu_found = true;
     if (!inclusions) {
       // The lines written so far must be on the disk before a missing list
-      // ends the program.
+      // ends the program. Nothing is written between the two lists' loads,
+      // so one flush serves both.
       destination.Flush();
       inclusions = LoadWordList(files, console, kInclusionList, entry_buffer);
     }
     if (!inclusions->empty()) {
-      if (!removals) {
-        destination.Flush();
-        removals = LoadWordList(files, console, removal_list_name, removal_buffer);
-      }
+      if (!removals) removals = LoadWordList(files, console, removal_list_name, removal_buffer);
       if (inclusions->FoundIn(line_buffer) && !removals->FoundIn(line_buffer)) {
         destination.WriteLine(line_buffer);
       }
