@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "builder/section_copy.h"
 #include "builder/section_table.h"
 #include "dialogue/console_reads.h"
 #include "dosfs/fake_dos_files.h"
@@ -68,14 +67,7 @@ Expected ExpectedRun(const std::vector<std::string>& parts, const std::string& c
         builder::ChooseSection(builder::ComputeSectionKey(choice, file_kind, windows95));
     std::string removal_list = builder::IsYes(cdrom) ? "remove.lst" : "remove2.lst";
     if (section.forces_remove2) removal_list = "remove2.lst";
-    textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-    std::string entry;
-    Require(RunUntilEnd([&] {
-              textio::OutputStream out =
-                  textio::OutputStream::CreateBootDiskFile(files, "section.out", console);
-              builder::CopySection(files, console, section.name, entry, out);
-              out.Close();
-            }) == 0);
+    Require(CopySectionOnFake(files, section.name, "section.out") == 0);
     LiteralFilterResult filtered = LiteralFilter(files, kFiles[4 + kind], removal_list);
     (kind == 0 ? expected.startup : expected.system) =
         *files.Contents("section.out") + filtered.kept;

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <set>
 
-#include "builder/section_copy.h"
 #include "builder/section_table.h"
 #include "dosfs/fake_dos_files.h"
 #include "fake_run.h"
@@ -39,15 +38,7 @@ TEST(BundledSections, EveryNameOpensItsOwnSection) {
 
     dosfs::FakeDosFiles files;
     files.SetFile("boot.dat", boot_dat);
-    textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-    std::string entry;
-    ASSERT_EQ(RunUntilEnd([&] {
-                textio::OutputStream floppy =
-                    textio::OutputStream::CreateBootDiskFile(files, "a:\\x", console);
-                CopySection(files, console, name, entry, floppy);
-                floppy.Close();
-              }),
-              0);
+    ASSERT_EQ(CopySectionOnFake(files, name, "a:\\x"), 0);
     std::string body = files.Contents("a:\\x").value_or("");
     EXPECT_FALSE(body.empty()) << name;
     EXPECT_EQ(body.find("//"), std::string::npos) << name;

@@ -19,14 +19,7 @@ struct Copied {
 Copied CopyFrom(const std::string& boot_dat, std::string_view section, bool with_file = true) {
   dosfs::FakeDosFiles files;
   if (with_file) files.SetFile("boot.dat", boot_dat);
-  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-  std::string entry;
-  int status = RunUntilEnd([&] {
-    textio::OutputStream destination =
-        textio::OutputStream::CreateBootDiskFile(files, "a:\\config.sys", console);
-    CopySection(files, console, section, entry, destination);
-    destination.Close();
-  });
+  int status = CopySectionOnFake(files, section, "a:\\config.sys");
   return {status, files.Contents("a:\\config.sys").value_or("<none>"), files.console_output()};
 }
 

@@ -3,7 +3,6 @@
 // data and checked against the literal filter.
 #include <gtest/gtest.h>
 
-#include "builder/section_copy.h"
 #include "dosfs/fake_dos_files.h"
 #include "expected_console.h"
 #include "fake_run.h"
@@ -38,13 +37,7 @@ std::string ExpectedFloppyFile(const std::string& source, std::string_view secti
     files.SetFile(name, ReadWholeFile(kSource / "data" / name));
   }
   files.SetFile("c:\\source", source);
-  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-  std::string entry;
-  RunUntilEnd([&] {
-    textio::OutputStream out = textio::OutputStream::CreateBootDiskFile(files, "a:\\out", console);
-    builder::CopySection(files, console, section, entry, out);
-    out.Close();
-  });
+  CopySectionOnFake(files, section, "a:\\out");
   LiteralFilterResult filtered = LiteralFilter(files, "c:\\source", removal_list);
   *menu_found = filtered.menu_found;
   return *files.Contents("a:\\out") + filtered.kept;

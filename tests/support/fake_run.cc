@@ -1,5 +1,6 @@
 #include "fake_run.h"
 
+#include "builder/section_copy.h"
 #include "dialogue/dialogue.h"
 
 int RunUntilEnd(const std::function<void()>& body) {
@@ -9,6 +10,17 @@ int RunUntilEnd(const std::function<void()>& body) {
     return ended.status;
   }
   return 0;
+}
+
+int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
+                      const std::string& destination) {
+  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+  std::string entry;
+  return RunUntilEnd([&] {
+    textio::OutputStream out = textio::OutputStream::CreateBootDiskFile(files, destination, console);
+    builder::CopySection(files, console, section, entry, out);
+    out.Close();
+  });
 }
 
 int RunProgramOnFake(dosfs::FakeDosFiles& files) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "dosfs/fake_dos_files.h"
 #include "textio/output_stream.h"
@@ -10,6 +11,11 @@
 // Runs `body` until it returns (status 0) or ends the program through the
 // fake's Terminate (that status).
 int RunUntilEnd(const std::function<void()>& body);
+
+// Copies `section` of the fake's boot.dat into the fake file `destination`
+// through a boot-disk stream; returns the status as RunUntilEnd does.
+int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
+                      const std::string& destination);
 
 // Runs the whole program on the fake and returns its exit status.
 int RunProgramOnFake(dosfs::FakeDosFiles& files);
