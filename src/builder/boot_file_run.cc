@@ -7,26 +7,20 @@
 
 namespace builder {
 
-inline constexpr std::string_view kRemovalListWithoutCdRom = "remove2.lst";
-
-bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console,
-                   std::string_view source_path, std::string_view destination_path,
-                   TextBuffers& buffers, FileKind kind, char windows95_answer,
-                   std::int16_t menu_choice, std::string removal_list_name) {
-  // Both opens come before either check, so the destination is created or
-  // emptied even when the source is missing.
-  textio::InputStream source = textio::InputStream::OpenForReading(files, source_path);
+bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, const BootFile& file,
+                   const Answers& answers) {
+  // Both opens come before either check, and the source is reported first.
+  textio::InputStream source = textio::InputStream::OpenForReading(files, console, file.source);
   textio::OutputStream destination =
-      textio::OutputStream::CreateBootDiskFile(files, std::string(destination_path), console);
-  if (source.failed()) textio::ReportOpenError(files, console, source_path);
-  if (destination.failed()) textio::ReportOpenError(files, console, destination_path);
+      textio::OutputStream::CreateBootDiskFile(files, console, file.destination, file.fresh);
+  if (source.failed()) textio::ReportOpenError(files, console, file.source);
+  if (destination.failed()) textio::ReportOpenError(files, console, file.destination);
 
-  SectionChoice section = ChooseSection(ComputeSectionKey(menu_choice, kind, windows95_answer));
-  if (section.forces_remove2) removal_list_name = kRemovalListWithoutCdRom;
-
-  CopySection(files, console, section.name, buffers.entry, destination);
-  bool menu_found = FilterSourceLines(files, console, source, destination, buffers.line,
-                                      buffers.entry, buffers.removal, removal_list_name);
+  SectionChoice section =
+      ChooseSection(ComputeSectionKey(answers.menu_choice, file.kind, answers.windows95));
+  CopySection(files, console, section.name, destination);
+  bool menu_found = FilterSourceLines(files, console, source, destination,
+                                      RemovalListFor(section, answers.cd_rom_drivers));
   source.Close();
   destination.Close();
   return menu_found;

@@ -2,31 +2,26 @@
 #define STARTWRIGHT_BUILDER_BOOT_FILE_RUN_H_
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "builder/section_table.h"
+#include "builder/boot_files.h"
 #include "textio/output_stream.h"
 
 namespace builder {
 
-// The working storage the dialogue lends to both runs; what a run leaves in
-// it means nothing to the next.
-struct TextBuffers {
-  std::string line;
-  std::string entry;
-  std::string removal;
+// The user's answers, as the builder needs them.
+struct Answers {
+  bool windows95 = false;
+  bool cd_rom_drivers = false;
+  std::int16_t menu_choice = 0;
 };
 
-// Builds one boot-disk file: the chosen section of the section file, then the
-// kept lines of the machine's own file. Creates or empties the destination
-// even when the source is missing. Any file that cannot be opened ends the
-// program with its report. Returns true when the source holds a
+// Builds one boot-disk file into its fresh temporary: the chosen section of
+// the section file, then the kept lines of the machine's own file, committed
+// to the disk at the end. Any file that cannot be opened, read or written
+// ends the program with its report. Returns true when the source holds a
 // multiple-configuration menu.
-bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console,
-                   std::string_view source_path, std::string_view destination_path,
-                   TextBuffers& buffers, FileKind kind, char windows95_answer,
-                   std::int16_t menu_choice, std::string removal_list_name);
+bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, const BootFile& file,
+                   const Answers& answers);
 
 }  // namespace builder
 

@@ -1,7 +1,9 @@
 #include "builder/section_copy.h"
 
+#include <string>
+
+#include "builder/data_files.h"
 #include "textio/input_stream.h"
-#include "textio/reports.h"
 #include "textio/text_helpers.h"
 #include "textio/text_reading.h"
 
@@ -21,15 +23,14 @@ void CopyBody(textio::InputStream& sections, std::string& entry,
 }  // namespace
 
 void CopySection(dosfs::DosFiles& files, textio::OutputStream& console,
-                 std::string_view section_name, std::string& entry_buffer,
-                 textio::OutputStream& destination) {
-  textio::InputStream sections = textio::InputStream::OpenForReading(files, kSectionFile);
-  if (sections.failed()) textio::ReportOpenError(files, console, kSectionFile);
+                 std::string_view section_name, textio::OutputStream& destination) {
+  textio::InputStream sections = textio::InputStream::OpenOrReport(files, console, kSectionFile);
+  std::string entry;
   bool copied = false;
   while (!sections.failed() && !copied) {
-    textio::ReadLine(sections, entry_buffer);
-    if (!textio::Contains(entry_buffer, section_name)) continue;
-    CopyBody(sections, entry_buffer, destination);
+    textio::ReadLine(sections, entry);
+    if (!textio::Contains(entry, section_name)) continue;
+    CopyBody(sections, entry, destination);
     copied = true;
   }
   sections.Close();

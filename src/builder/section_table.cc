@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "builder/data_files.h"
+
 namespace builder {
 
 namespace {
@@ -35,13 +37,11 @@ constexpr std::array<Row, 19> kSections = {{
 
 }  // namespace
 
-bool IsYes(char answer) { return answer == 'y' || answer == 'Y'; }
-
-std::int16_t ComputeSectionKey(std::int16_t menu_choice, FileKind kind, char windows95_answer) {
+std::int16_t ComputeSectionKey(std::int16_t menu_choice, FileKind kind, bool windows95) {
   int key = menu_choice;
   if (kind != FileKind::kStartup) {
     key += 10;
-    if (IsYes(windows95_answer)) key += 10;
+    if (windows95) key += 10;
   }
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(key));
 }
@@ -51,6 +51,11 @@ SectionChoice ChooseSection(std::int16_t key) {
     if (row.key == key) return row.choice;
   }
   return {kDefaultSection};
+}
+
+std::string_view RemovalListFor(const SectionChoice& section, bool cd_rom_drivers_wanted) {
+  return cd_rom_drivers_wanted && !section.removes_cd_rom_drivers ? kRemovalList
+                                                                   : kRemovalListWithoutCdRom;
 }
 
 }  // namespace builder

@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_BUILDER_WORD_LIST_H_
 #define STARTWRIGHT_BUILDER_WORD_LIST_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,26 @@
 
 namespace builder {
 
-// Reads the words of a word list (white-space separated, comment words
-// skipped) and builds their matcher. A list that cannot be opened ends the
-// program with the report of its name. `buffer` is the working storage the
-// words are read into.
-WordMatcher LoadWordList(dosfs::DosFiles& files, textio::OutputStream& console,
-                         std::string_view name, std::string& buffer);
+// The words of a word list (white-space separated, comment words skipped),
+// ready to be looked for in lines. A list whose words fit the platform's
+// memory is read once and held as a matcher; a larger one is read again from
+// its file for every test. A list that cannot be opened or read ends the
+// program with its report.
+class WordList {
+ public:
+  WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name);
+
+  bool empty() const { return empty_; }
+  // True when some word of the list occurs in `text`.
+  bool FoundIn(std::string_view text) const;
+
+ private:
+  dosfs::DosFiles& files_;
+  textio::OutputStream& console_;
+  std::string_view name_;
+  bool empty_ = true;
+  std::optional<WordMatcher> matcher_;  // none when the words are read again each time
+};
 
 }  // namespace builder
 

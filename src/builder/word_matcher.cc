@@ -8,18 +8,13 @@ namespace {
 
 constexpr std::uint32_t kNoNode = 0xffffffff;
 constexpr std::uint32_t kMatchBit = 0x80000000;
-// Above this many table cells (4 bytes each) the sparse trie is used.
-constexpr std::size_t kMaxTableCells = std::size_t{1} << 22;
 
 }  // namespace
 
-WordMatcher::WordMatcher(const std::vector<std::string>& words) {
+WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells) {
   empty_ = words.empty();
-  for (const std::string& word : words) {
-    if (word.empty()) matches_everything_ = true;
-  }
   BuildTrie(words);
-  BuildTable(LinkFailures());
+  BuildTable(LinkFailures(), max_table_cells);
 }
 
 void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
@@ -98,14 +93,16 @@ std::vector<std::uint32_t> WordMatcher::LinkFailures() {
   return breadth_first;
 }
 
-void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first) {
+void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first,
+                             std::size_t max_table_cells) {
   std::array<bool, 256> used{};
   for (const Edge& edge : edges_) used[edge.byte] = true;
   class_count_ = 1;  // column 0: every byte that no word holds leads to the root
   for (int b = 0; b < 256; ++b) {
     class_of_[b] = used[b] ? static_cast<std::uint16_t>(class_count_++) : 0;
   }
-  if (nodes_.size() * class_count_ > kMaxTableCells) {  // also keeps row starts below kMatchBit
+  // The limit also keeps row starts below kMatchBit.
+  if (nodes_.size() * class_count_ > std::min<std::size_t>(max_table_cells, kMatchBit - 1)) {
     class_count_ = 0;
     return;
   }
@@ -128,7 +125,7 @@ void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first) {
 
 bool WordMatcher::FoundIn(std::string_view text) const {
   if (empty_) return false;
-  if (matches_everything_) return true;
+  if (nodes_[0].ends_word) return true;  // an empty word
   if (class_count_ != 0) {
     std::uint32_t row = 0;
     for (char c : text) {

@@ -11,15 +11,16 @@ namespace builder {
 
 // Tells whether a text contains any of a set of words, case-sensitively, in
 // one pass over the text whatever the number of words (an Aho-Corasick
-// automaton built once). Small word sets get a full transition table over
-// the byte classes that occur in the words; very large ones keep the sparse
-// trie and follow failure links, so memory stays linear in the words.
+// automaton built once). Word sets whose full transition table over the
+// byte classes that occur in the words fits in `max_table_cells` get that
+// table; larger ones keep the sparse trie and follow failure links, so
+// memory stays linear in the words.
 class WordMatcher {
  public:
-  WordMatcher() = default;
-  explicit WordMatcher(const std::vector<std::string>& words);
+  WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells);
 
   bool empty() const { return empty_; }
+  bool has_table() const { return class_count_ != 0; }
   // True when some word occurs in `text`. An empty word occurs in every text.
   bool FoundIn(std::string_view text) const;
 
@@ -38,12 +39,11 @@ class WordMatcher {
   void BuildTrie(const std::vector<std::string>& words);
   // Links each node to its failure target; returns the nodes breadth-first.
   std::vector<std::uint32_t> LinkFailures();
-  void BuildTable(const std::vector<std::uint32_t>& breadth_first);
+  void BuildTable(const std::vector<std::uint32_t>& breadth_first, std::size_t max_table_cells);
   std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
   std::uint32_t Step(std::uint32_t node, unsigned char byte) const;
 
   bool empty_ = true;
-  bool matches_everything_ = false;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   // The full table, when built: class_of_ maps a byte to its column.

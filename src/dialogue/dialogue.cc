@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "builder/boot_file_run.h"
-#include "builder/section_table.h"
+#include "builder/floppy_guard.h"
 #include "dialogue/console_reads.h"
 #include "textio/input_stream.h"
+#include "textio/memory_report.h"
 #include "textio/output_stream.h"
+#include "textio/reports.h"
 
 namespace dialogue {
 
@@ -47,16 +49,6 @@ constexpr std::array<std::string_view, 5> kMenuWarning = {
     "\ninsure that the boot disk will function.",
 };
 
-struct BootFile {
-  std::string_view source;
-  std::string_view destination;
-  builder::FileKind kind;
-};
-
-constexpr BootFile kStartupFile = {"c:\\autoexec.bat", "a:\\autoexec.bat",
-                                   builder::FileKind::kStartup};
-constexpr BootFile kSystemFile = {"c:\\config.sys", "a:\\config.sys", builder::FileKind::kSystem};
-
 template <std::size_t N>
 void WriteAll(OutputStream& console, const std::array<std::string_view, N>& texts) {
   for (std::string_view text : texts) console.Write(text);
@@ -76,34 +68,48 @@ void ShowMenu(OutputStream& console) {
   console.Write("\nwish to play:> ");
 }
 
-}  // namespace
+bool IsYes(char answer) { return answer == 'y' || answer == 'Y'; }
 
-int RunStartwright(dosfs::DosFiles& files) {
-  OutputStream console = OutputStream::StandardOutput(files);
-  textio::InputStream keyboard = textio::InputStream::StandardInput(files);
-
-  // Answers that cannot be read count as no, and as menu choice 0.
+// Asks the three questions. Unreadable answers count as no; a menu choice
+// that cannot be read or has no row ends the program with its report.
+builder::Answers AskQuestions(dosfs::DosFiles& files, OutputStream& console,
+                              textio::InputStream& keyboard) {
   char windows95_answer = 'n';
-  char cdrom_answer = 'n';
+  char cd_rom_answer = 'n';
   std::int16_t menu_choice = 0;
-
   ShowBanner(console);
   console.Write("\nIs Windows 95 installed on this machine (y/n)? ");
   ReadAnswer(keyboard, windows95_answer);
   WriteAll(console, kCdRomQuestion);
-  ReadAnswer(keyboard, cdrom_answer);
-  std::string removal_list = builder::IsYes(cdrom_answer) ? "remove.lst" : "remove2.lst";
+  ReadAnswer(keyboard, cd_rom_answer);
   ShowMenu(console);
-  ReadNumber(keyboard, menu_choice);
-
-  builder::TextBuffers buffers;
-  bool menu_found = false;
-  for (const BootFile& file : {kStartupFile, kSystemFile}) {
-    console.Write("\nWriting file: ");
-    console.WriteLine(file.destination);
-    menu_found = builder::BuildBootFile(files, console, file.source, file.destination, buffers,
-                                        file.kind, windows95_answer, menu_choice, removal_list);
+  if (!ReadNumber(keyboard, menu_choice) || menu_choice < 1 || menu_choice > 9) {
+    textio::ReportProblem(files, console, "Invalid choice: enter a number from 1 to 9");
   }
+  return {IsYes(windows95_answer), IsYes(cd_rom_answer), menu_choice};
+}
+
+void AnnounceBootFile(OutputStream& console, const builder::BootFile& file) {
+  console.Write("\nWriting file: ");
+  console.WriteLine(file.destination);
+}
+
+}  // namespace
+
+int RunStartwright(dosfs::DosFiles& platform) {
+  builder::FloppyGuard files(platform);
+  OutputStream console = OutputStream::StandardOutput(files);
+  textio::InputStream keyboard = textio::InputStream::StandardInput(files);
+  textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
+
+  builder::Answers answers = AskQuestions(files, console, keyboard);
+  AnnounceBootFile(console, builder::kStartupFile);
+  files.TakeFloppy();
+  // Only the system file's menu flag decides the warning.
+  builder::BuildBootFile(files, console, builder::kStartupFile, answers);
+  AnnounceBootFile(console, builder::kSystemFile);
+  bool menu_found = builder::BuildBootFile(files, console, builder::kSystemFile, answers);
+  files.PutBootFilesInPlace(console);
   if (menu_found) {
     console.WriteLine("");
     WriteAll(console, kMenuWarning);

@@ -7,9 +7,9 @@ namespace dialogue {
 
 // The whole program: asks its three questions on the console, writes
 // a:\autoexec.bat and a:\config.sys, and warns about a multiple-configuration
-// menu. Returns the exit status of a normal end (0); a file that cannot be
-// opened or written ends the program from inside, through `files`.
-int RunStartwright(dosfs::DosFiles& files);
+// menu. Returns the exit status of a normal end (0); every failure ends the
+// program from inside, through `platform`, and leaves drive A as it was.
+int RunStartwright(dosfs::DosFiles& platform);
 
 }  // namespace dialogue
 

@@ -14,27 +14,37 @@ namespace dosfs {
 // DOS file services in memory, for tests. Files are keyed by their DOS path
 // without regard to case; tests set contents and faults directly and read
 // back what the program wrote, what it showed on the console and the order
-// in which it opened files. Terminate throws ProgramEnded.
+// of its file operations. Terminate throws ProgramEnded.
 class FakeDosFiles : public DosFiles {
  public:
   struct ProgramEnded {
     int status;
   };
+  // The status ProgramEnded carries for an interrupt and for a crash.
+  static constexpr int kInterrupted = -2;
+  static constexpr int kCrashed = -9;
 
-  // Ways a file can fail, set per path before the program runs.
+  // Ways a file can fail, set per path before the program runs. The faults
+  // of a boot-disk file also apply to the temporary file that replaces it.
   struct Faults {
-    bool refuse_open = false;
-    int failing_read = 0;   // this read of the file (counted from 1) reports an error
-    int failing_write = 0;  // this write to the file fails...
+    bool refuse_open = false;  // opening it, or replacing it, is refused
+    int failing_read = 0;      // this read of the file (counted from 1) reports an error
+    int failing_write = 0;     // this write to the file fails...
     std::size_t bytes_taken_by_failing_write = 0;  // ...after the device took this many
     std::optional<std::size_t> capacity;  // the disk holds at most this many bytes of it
     CommitResult commit = CommitResult::kDone;
     bool failing_close = false;
+    bool failing_rename = false;  // renaming it, or renaming another file to its name
+    bool failing_remove = false;
   };
+
+  explicit FakeDosFiles(const Sizes& sizes = Sizes{}) : DosFiles(sizes) {}
 
   void SetFile(const std::string& path, std::string contents);
   void SetFolder(const std::string& path);
   std::optional<std::string> Contents(const std::string& path) const;
+  // Every file and folder there is, by upper-case DOS path.
+  std::vector<std::string> Names() const;
   Faults& FaultsFor(const std::string& path);
 
   // What the console delivers, at most `chunk` bytes per read.
@@ -43,22 +53,37 @@ class FakeDosFiles : public DosFiles {
   void LimitConsoleOutput(std::size_t bytes) { console_limit_ = bytes; }
   const std::string& console_output() const { return console_output_; }
 
-  // "read BOOT.DAT", "write A:\CONFIG.SYS", "refused read C:\CONFIG.SYS", ...
-  const std::vector<std::string>& open_log() const { return open_log_; }
-  int commits() const { return commits_; }
-  // Handles still open, console excluded.
-  std::size_t open_handles() const { return handles_.size(); }
-
   // Sets how many bytes a read of a file delivers at most.
   void SetReadChunk(std::size_t chunk) { read_chunk_ = chunk; }
 
+  // The program is interrupted (the cleanup runs, then it ends with
+  // kInterrupted) or crashes (it just ends, with kCrashed) when it asks for
+  // its n-th file service, counted from 1 over every call but Terminate.
+  void InterruptAt(int operation) { interrupt_at_ = operation; }
+  void CrashAt(int operation) { crash_at_ = operation; }
+  int operations() const { return operations_; }
+
+  // "read BOOT.DAT", "replace A:\CONFIG.SYS by A:\STARTWR2.NEW",
+  // "rename A:\X to A:\Y", "refused read C:\CONFIG.SYS", ...
+  const std::vector<std::string>& log() const { return log_; }
+  int commits() const { return commits_; }
+  // Handles still open, console excluded.
+  std::size_t open_handles() const { return handles_.size(); }
+  bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
+  const std::vector<std::pair<Failure, std::string>>& explained() const { return explained_; }
+
   Handle OpenExisting(std::string_view path) override;
-  Handle CreateOrEmpty(std::string_view path) override;
+  Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
   long Read(Handle handle, char* data, std::size_t size) override;
   std::size_t Write(Handle handle, const char* data, std::size_t size) override;
-  bool Truncate(Handle handle, std::uint64_t length) override;
   CommitResult Commit(Handle handle) override;
   bool Close(Handle handle) override;
+  bool Exists(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view path) override;
+  bool LockDrive(char drive) override;
+  void ExplainFailure(Failure what, std::string_view path) override;
+  void SetInterruptCleanup(InterruptCleanup* cleanup) override { cleanup_ = cleanup; }
   [[noreturn]] void Terminate(int status) override;
 
  private:
@@ -67,7 +92,8 @@ class FakeDosFiles : public DosFiles {
     bool folder = false;
   };
   struct OpenFile {
-    std::string key;
+    std::string key;        // the entry read or written
+    std::string fault_key;  // whose faults apply
     bool writing = false;
     std::size_t position = 0;
     int reads = 0;
@@ -76,6 +102,9 @@ class FakeDosFiles : public DosFiles {
 
   static std::string Key(std::string_view path);
   Faults FaultsOf(const std::string& key) const;
+  // Counts the call and stops the program where a test asked for it.
+  void Operation();
+  Handle Open(OpenFile file);
 
   std::map<std::string, Entry> entries_;
   std::map<std::string, Faults> faults_;
@@ -86,9 +115,15 @@ class FakeDosFiles : public DosFiles {
   std::size_t console_chunk_ = 4096;
   std::optional<std::size_t> console_limit_;
   std::string console_output_;
-  std::vector<std::string> open_log_;
+  std::vector<std::string> log_;
+  std::vector<std::pair<Failure, std::string>> explained_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;
+  std::string locked_;
+  InterruptCleanup* cleanup_ = nullptr;
+  int operations_ = 0;
+  int interrupt_at_ = 0;
+  int crash_at_ = 0;
 };
 
 }  // namespace dosfs

@@ -2,51 +2,46 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+
+#include "textio/memory_report.h"
+#include "textio/reports.h"
 
 namespace textio {
 
-namespace {
-
-constexpr std::size_t kChunk = 64 * 1024;
-
-}  // namespace
-
-InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, Kind kind)
-    : files_(&files), handle_(handle), kind_(kind) {
+InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
+                         OutputStream* console)
+    : files_(&files), handle_(handle), path_(path), console_(console) {
   if (handle_ == dosfs::kNoHandle) {
     state_.Add(kBad | kFailed);
     source_ended_ = true;
   } else {
-    buffer_.resize(kChunk);
+    FileInUse in_use(path_);
+    buffer_.resize(files.sizes().read_buffer);
   }
 }
 
-InputStream InputStream::OpenForReading(dosfs::DosFiles& files, std::string_view path) {
-  return InputStream(files, files.OpenExisting(path), Kind::kFile);
+InputStream InputStream::OpenForReading(dosfs::DosFiles& files, OutputStream& console,
+                                        std::string_view path) {
+  return InputStream(files, files.OpenExisting(path), path, &console);
+}
+
+InputStream InputStream::OpenOrReport(dosfs::DosFiles& files, OutputStream& console,
+                                      std::string_view path) {
+  dosfs::Handle handle = files.OpenExisting(path);
+  if (handle == dosfs::kNoHandle) ReportOpenError(files, console, path);
+  return InputStream(files, handle, path, &console);
 }
 
 InputStream InputStream::StandardInput(dosfs::DosFiles& files) {
-  return InputStream(files, dosfs::kStandardInput, Kind::kConsole);
+  return InputStream(files, dosfs::kStandardInput, "", nullptr);
 }
 
-InputStream::InputStream(InputStream&& other) noexcept
-    : files_(other.files_),
-      handle_(std::exchange(other.handle_, dosfs::kNoHandle)),
-      kind_(other.kind_),
-      state_(other.state_),
-      buffer_(std::move(other.buffer_)),
-      next_(other.next_),
-      filled_(other.filled_),
-      source_ended_(other.source_ended_),
-      pushed_back_(std::move(other.pushed_back_)) {}
-
 InputStream::~InputStream() {
-  if (handle_ != dosfs::kNoHandle && kind_ == Kind::kFile) files_->Close(handle_);
+  if (handle_ != dosfs::kNoHandle && !is_console()) files_->Close(handle_);
 }
 
 void InputStream::Close() {
-  if (handle_ == dosfs::kNoHandle || kind_ != Kind::kFile) return;
+  if (handle_ == dosfs::kNoHandle || is_console()) return;
   if (!files_->Close(handle_)) state_.Add(kFailed);
   handle_ = dosfs::kNoHandle;
   source_ended_ = true;
@@ -58,7 +53,7 @@ int InputStream::PeekSlow() {
       char c = buffer_[next_];
       if (c == '\r') {
         ++next_;
-      } else if (c == '\x1a' && kind_ == Kind::kFile) {
+      } else if (c == '\x1a' && !is_console()) {
         ++next_;
       } else if (c == '\x1a') {
         source_ended_ = true;
@@ -73,6 +68,7 @@ int InputStream::PeekSlow() {
 }
 
 bool InputStream::TakeLine(std::string& line) {
+  FileInUse in_use(path_);
   while (!pushed_back_.empty()) {
     int c = Get();
     if (c == '\n') return true;
@@ -87,7 +83,7 @@ bool InputStream::TakeLine(std::string& line) {
     std::size_t from = line.size();
     line.append(begin, stop);
     next_ = (stop - buffer_.data()) + (line_feed ? 1 : 0);
-    if (kind_ == Kind::kConsole) {
+    if (is_console()) {
       std::size_t ctrl_z = line.find('\x1a', from);
       if (ctrl_z != std::string::npos) {
         line.resize(ctrl_z);
@@ -118,8 +114,8 @@ void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
 bool InputStream::Refill() {
   if (source_ended_) return false;
   long count = files_->Read(handle_, buffer_.data(), buffer_.size());
+  if (count < 0 && !is_console()) ReportReadError(*files_, *console_, path_);
   if (count <= 0) {
-    // An error of the device reads as the end of the file.
     source_ended_ = true;
     return false;
   }

@@ -10,30 +10,36 @@
 
 namespace textio {
 
+class OutputStream;
+
 // A stream of text read under the DOS rules: every carriage return is
-// dropped wherever it stands, and a read error of the device reads as the
-// end. In a file a Ctrl-Z is never part of the text (the usual end mark, or
-// a stray one, is dropped and reading goes on); on the console a Ctrl-Z is
-// the end of input.
+// dropped wherever it stands. In a file a Ctrl-Z is never part of the text
+// (the usual end mark, or a stray one, is dropped and reading goes on), and a
+// read error of the device ends the program with its report; on the console
+// a Ctrl-Z is the end of input, and so is a read error.
 class InputStream {
  public:
-  enum class Kind { kFile, kConsole };
   static constexpr int kEnd = -1;
 
-  // A stream on `handle`; kNoHandle gives a stream that is bad and failed.
-  InputStream(dosfs::DosFiles& files, dosfs::Handle handle, Kind kind);
-  static InputStream OpenForReading(dosfs::DosFiles& files, std::string_view path);
+  // Opens the file `path`; a refused open gives a stream that is bad and
+  // failed. `console` receives the report of a read error.
+  static InputStream OpenForReading(dosfs::DosFiles& files, OutputStream& console,
+                                    std::string_view path);
+  // The same, but a refused open ends the program with its report.
+  static InputStream OpenOrReport(dosfs::DosFiles& files, OutputStream& console,
+                                  std::string_view path);
   static InputStream StandardInput(dosfs::DosFiles& files);
 
-  InputStream(InputStream&& other) noexcept;
-  InputStream& operator=(InputStream&&) = delete;
   InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
   ~InputStream();
 
   StreamState& state() { return state_; }
   const StreamState& state() const { return state_; }
   bool failed() const { return state_.failed(); }
   bool at_end() const { return state_.at_end(); }
+  // The path as the program used it; empty for the console.
+  std::string_view path() const { return path_; }
 
   // The next byte of text without taking it, or kEnd. Adds no flag: the
   // readers decide what meeting the end means.
@@ -69,15 +75,20 @@ class InputStream {
   void Close();
 
  private:
+  InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
+              OutputStream* console);
   static bool IsPlainByte(char c) { return c != '\r' && c != '\x1a'; }
   int PeekSlow();
   // Removes the carriage returns and Ctrl-Z bytes from text[from...].
   static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
 
+  bool is_console() const { return console_ == nullptr; }
+
   dosfs::DosFiles* files_;
   dosfs::Handle handle_;
-  Kind kind_;
+  std::string path_;
+  OutputStream* console_;  // where a file's read error is reported; nullptr on the console
   StreamState state_;
   std::vector<char> buffer_;
   std::size_t next_ = 0;

@@ -1,7 +1,6 @@
 #ifndef STARTWRIGHT_TEXTIO_OUTPUT_STREAM_H_
 #define STARTWRIGHT_TEXTIO_OUTPUT_STREAM_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,47 +14,45 @@ namespace textio {
 //
 // The console hands every text to the host at once and drops output silently
 // after a failed write: there is nobody to tell. A boot-disk file is
-// different: a failed write, commit or close there ends the program with a
-// report (exit status 255), after cutting the file back to the complete lines
-// the device took, so that the disk never holds half a line and never less
-// than the program claimed.
+// different: it is written into a new temporary file beside it, and a failed
+// write, commit or close there ends the program with a report (exit status
+// 255), which leaves the floppy as it was.
 class OutputStream {
  public:
   static OutputStream StandardOutput(dosfs::DosFiles& files);
-  // Creates or empties `path`. `console` receives the report of a failure.
-  static OutputStream CreateBootDiskFile(dosfs::DosFiles& files, std::string path,
-                                         OutputStream& console);
+  // Opens the replacement of the boot-disk file `path`, written into
+  // `temporary`; a refused open gives a stream that is bad and failed.
+  // `console` receives the report of a failure, which names `path`.
+  static OutputStream CreateBootDiskFile(dosfs::DosFiles& files, OutputStream& console,
+                                         std::string_view path, std::string_view temporary);
 
-  OutputStream(OutputStream&& other) noexcept;
-  OutputStream& operator=(OutputStream&&) = delete;
   OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
   ~OutputStream();
 
   bool failed() const { return state_.failed(); }
 
   void Write(std::string_view text);
-  // Writes the text and a line break; the line then counts as handed over.
+  // Writes the text and a line break.
   void WriteLine(std::string_view text);
-  // Hands every complete line written so far to the device.
+  // Hands everything written so far to the device.
   void Flush();
   // Flushes, commits a boot-disk file to its device, and releases the handle.
   void Close();
 
  private:
-  enum class Kind { kConsole, kBootDiskFile };
-  OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, Kind kind, std::string path,
+  OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
                OutputStream* console);
+  bool is_console() const { return console_ == nullptr; }
   void Append(std::string_view text);
-  [[noreturn]] void FailBootDiskFile(std::uint64_t keep_length);
+  [[noreturn]] void FailBootDiskFile();
 
   dosfs::DosFiles* files_;
   dosfs::Handle handle_;
-  Kind kind_;
   std::string path_;
-  OutputStream* console_;
+  OutputStream* console_;  // where a boot-disk file's failure is reported; nullptr on the console
   StreamState state_;
   std::string pending_;
-  std::uint64_t length_on_disk_ = 0;
 };
 
 }  // namespace textio

@@ -1,7 +1,6 @@
 #include "textio/reports.h"
 
 #include <cstdlib>
-#include <string>
 
 #include "textio/output_stream.h"
 
@@ -9,25 +8,44 @@ namespace textio {
 
 namespace {
 
-[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, std::string_view what,
-                         std::string_view path) {
-  std::string text = "\n***";
-  text += what;
-  text += path;
-  text += "***";
-  console.WriteLine(text);
+[[noreturn]] void End(dosfs::DosFiles& files) {
   files.Terminate(kFailureStatus);
   std::abort();  // Terminate does not come back; this keeps the promise if it ever did
+}
+
+[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, dosfs::Failure what,
+                         std::string_view text, std::string_view path) {
+  console.Write("\n***");
+  console.Write(text);
+  console.Write(path);
+  console.WriteLine("***");
+  files.ExplainFailure(what, path);
+  End(files);
 }
 
 }  // namespace
 
 void ReportOpenError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, "Error opening file: ", path);
+  Report(files, console, dosfs::Failure::kOpen, "Error opening file: ", path);
+}
+
+void ReportReadError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
+  Report(files, console, dosfs::Failure::kRead, "Error reading file: ", path);
 }
 
 void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, "Error writing file: ", path);
+  Report(files, console, dosfs::Failure::kWrite, "Error writing file: ", path);
+}
+
+void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
+  Report(files, console, dosfs::Failure::kMemory, "Not enough memory for file: ", path);
+}
+
+void ReportProblem(dosfs::DosFiles& files, OutputStream& console, std::string_view text) {
+  console.Write("\n***");
+  console.Write(text);
+  console.WriteLine("***");
+  End(files);
 }
 
 }  // namespace textio

@@ -9,13 +9,20 @@ namespace textio {
 
 class OutputStream;
 
-// The two ways the program reports a failure. Each writes its line on the
-// console and ends the program at once with exit status 255; the path is
-// shown exactly as the program used it.
+// The ways the program reports a failure. Each writes its line on the
+// console, lets the platform explain it, and ends the program at once with
+// exit status 255; the path is shown exactly as the program used it.
 [[noreturn]] void ReportOpenError(dosfs::DosFiles& files, OutputStream& console,
+                                  std::string_view path);
+[[noreturn]] void ReportReadError(dosfs::DosFiles& files, OutputStream& console,
                                   std::string_view path);
 [[noreturn]] void ReportWriteError(dosfs::DosFiles& files, OutputStream& console,
                                    std::string_view path);
+[[noreturn]] void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console,
+                                    std::string_view path);
+// A failure that is the user's to mend, with nothing for the platform to add.
+[[noreturn]] void ReportProblem(dosfs::DosFiles& files, OutputStream& console,
+                                std::string_view text);
 
 inline constexpr int kFailureStatus = 255;
 

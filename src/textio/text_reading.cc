@@ -1,5 +1,6 @@
 #include "textio/text_reading.h"
 
+#include "textio/memory_report.h"
 #include "textio/text_helpers.h"
 
 namespace textio {
@@ -26,6 +27,7 @@ void ReadLine(InputStream& stream, std::string& line) {
 
 void ReadWord(InputStream& stream, std::string& word) {
   if (RefuseFlaggedStream(stream, word)) return;
+  FileInUse in_use(stream.path());
   while (IsWordSeparator(stream.Peek())) stream.Get();
   if (stream.Peek() == InputStream::kEnd) {
     stream.state().Add(kAtEnd | kFailed);

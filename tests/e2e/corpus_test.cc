@@ -7,7 +7,7 @@
 #include "expected_console.h"
 #include "fake_run.h"
 #include "literal_filter.h"
-#include "program_process.h"
+#include "program_under_test.h"
 #include "scoped_temp_dir.h"
 #include "whole_lines.h"
 
@@ -69,8 +69,7 @@ TEST(Corpus, RealStartUpFilesGiveWhatTheLiteralFilterGives) {
     dir.Write("c/AUTOEXEC.BAT", contents);
     dir.Write("c/CONFIG.SYS", contents);
     dir.Folder("a");
-    ProcessResult result = RunProcess(
-        STARTWRIGHT_BINARY,
+    ProcessResult result = RunProgram(
         {"--drive", "c=" + (dir.path() / "c").string(), "--drive", "a=" + (dir.path() / "a").string(),
          "--data", (kSource / "data").string()},
         answers.input);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_console.h"
-#include "program_process.h"
+#include "program_under_test.h"
 #include "scoped_temp_dir.h"
 
 namespace {
@@ -26,8 +26,7 @@ const AnswerSet kAnswerSets[] = {
 void CheckMachine(const std::string& machine, bool has_menu) {
   for (const AnswerSet& answers : kAnswerSets) {
     ScopedTempDir floppy;
-    ProcessResult result = RunProcess(
-        STARTWRIGHT_BINARY,
+    ProcessResult result = RunProgram(
         {"--drive", "c=" + (kSource / "examples" / machine).string(), "--drive",
          "a=" + floppy.path().string(), "--data", (kSource / "data").string()},
         answers.input);

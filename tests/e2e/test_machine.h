@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "program_process.h"
+#include "program_under_test.h"
 #include "scoped_temp_dir.h"
 
 // A small machine: drive C with mixed-case names, the data folder, drive A.
@@ -35,11 +35,11 @@ class Machine {
     std::vector<std::string> arguments = {"--drive", "c=" + Path("c"), "--drive",
                                           "A=" + Path("a"), "--data", Path("data")};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunProcess(STARTWRIGHT_BINARY, arguments, input, limits);
+    return RunProgram(arguments, input, limits);
   }
   ProcessResult RunWithArguments(const std::vector<std::string>& arguments,
                                  const std::string& input) const {
-    return RunProcess(STARTWRIGHT_BINARY, arguments, input);
+    return RunProgram(arguments, input);
   }
 
   std::string Path(const std::string& relative) const { return (dir_.path() / relative).string(); }

@@ -1,13 +1,13 @@
-#include "dialogue/launcher.h"
+#include "host/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace dialogue {
+namespace host {
 namespace {
 
 using Action = LaunchRequest::Action;
 
-TEST(Launcher, MapsDrivesAndTheDataFolder) {
+TEST(CommandLine, MapsDrivesAndTheDataFolder) {
   LaunchRequest request =
       ParseLaunchArguments({"--drive", "c=/m/c", "--drive=A=/m/a", "--data", "/d", "--drive",
                             "C=/m/c2"});
@@ -18,7 +18,7 @@ TEST(Launcher, MapsDrivesAndTheDataFolder) {
   EXPECT_EQ(ParseLaunchArguments({}).drives.current_folder, ".");
 }
 
-TEST(Launcher, RejectsWhatItDoesNotKnow) {
+TEST(CommandLine, RejectsWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"}, {"extra"}, {"--drive"}, {"--drive", "c"}, {"--drive", "c:/x"},
       {"--drive", "1=/x"}, {"--drive", "cc=/x"}, {"--drive", "c="}, {"--data"}, {"--data="},
@@ -33,15 +33,15 @@ TEST(Launcher, RejectsWhatItDoesNotKnow) {
   EXPECT_EQ(ParseLaunchArguments({"--drive", "c=/x", "--version"}).action, Action::kVersion);
 }
 
-TEST(Launcher, RefusesTheFloppyInTheMachinesFolder) {
+TEST(CommandLine, RefusesTheFloppyInTheMachinesFolder) {
   LaunchRequest request = ParseLaunchArguments({"--drive", "c=.", "--drive", "a=./"});
   EXPECT_EQ(request.action, Action::kBadUsage);
   EXPECT_NE(request.problem.find("same folder"), std::string::npos);
   EXPECT_EQ(ParseLaunchArguments({"--drive", "c=.", "--drive", "a=/"}).action, Action::kRun);
 }
 
-TEST(Launcher, NotesDrivesWithoutAFolder) {
-  dosfs::DriveMap drives;
+TEST(CommandLine, NotesDrivesWithoutAFolder) {
+  DriveMap drives;
   EXPECT_EQ(MissingDriveNotes(drives).size(), 2u);
   drives.folders['C'] = ".";
   drives.folders['A'] = "./no such folder here";
@@ -51,4 +51,4 @@ TEST(Launcher, NotesDrivesWithoutAFolder) {
 }
 
 }  // namespace
-}  // namespace dialogue
+}  // namespace host

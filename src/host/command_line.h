@@ -1,19 +1,19 @@
-#ifndef STARTWRIGHT_DIALOGUE_LAUNCHER_H_
-#define STARTWRIGHT_DIALOGUE_LAUNCHER_H_
+#ifndef STARTWRIGHT_HOST_COMMAND_LINE_H_
+#define STARTWRIGHT_HOST_COMMAND_LINE_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dosfs/host_dos_files.h"
+#include "host/drive_map.h"
 
-namespace dialogue {
+namespace host {
 
 // What the host launcher was asked to do before the program proper starts.
 struct LaunchRequest {
   enum class Action { kRun, kHelp, kVersion, kBadUsage };
   Action action = Action::kRun;
-  dosfs::DriveMap drives;
+  DriveMap drives;
   std::string problem;  // for kBadUsage: one line saying what is wrong
 };
 
@@ -21,17 +21,17 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
 
 // Drives A and C in one folder would let the floppy's files overwrite the
 // machine's own; says so, or nothing when they differ.
-std::optional<std::string> FloppyOverMachineProblem(const dosfs::DriveMap& drives);
+std::optional<std::string> FloppyOverMachineProblem(const DriveMap& drives);
 
 std::string UsageText();
 std::string VersionText();
 
 // One line for each of drives C and A that has no folder, saying how to map
 // it; empty when both are there.
-std::vector<std::string> MissingDriveNotes(const dosfs::DriveMap& drives);
+std::vector<std::string> MissingDriveNotes(const DriveMap& drives);
 
 inline constexpr int kBadUsageStatus = 2;
 
-}  // namespace dialogue
+}  // namespace host
 
-#endif  // STARTWRIGHT_DIALOGUE_LAUNCHER_H_
+#endif  // STARTWRIGHT_HOST_COMMAND_LINE_H_

@@ -1,11 +1,11 @@
-#include "dialogue/launcher.h"
+#include "host/command_line.h"
 
-#include <sys/stat.h>
+#include "host/host_platform.h"
 
 #include <optional>
 #include <string_view>
 
-namespace dialogue {
+namespace host {
 
 namespace {
 
@@ -19,7 +19,7 @@ LaunchRequest BadUsage(std::string problem) {
 }
 
 // "c=DIR" or "C=DIR" gives the drive letter and its folder.
-std::optional<std::string> AddDrive(std::string_view mapping, dosfs::DriveMap& drives) {
+std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) {
   if (mapping.size() < 3 || mapping[1] != '=') {
     return "--drive wants LETTER=FOLDER, got '" + std::string(mapping) + "'";
   }
@@ -32,15 +32,9 @@ std::optional<std::string> AddDrive(std::string_view mapping, dosfs::DriveMap& d
   return std::nullopt;
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 }  // namespace
 
-std::optional<std::string> FloppyOverMachineProblem(const dosfs::DriveMap& drives) {
+std::optional<std::string> FloppyOverMachineProblem(const DriveMap& drives) {
   auto floppy = drives.folders.find('A');
   auto machine = drives.folders.find('C');
   if (floppy == drives.folders.end() || machine == drives.folders.end()) return std::nullopt;
@@ -81,7 +75,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
   return request;
 }
 
-std::vector<std::string> MissingDriveNotes(const dosfs::DriveMap& drives) {
+std::vector<std::string> MissingDriveNotes(const DriveMap& drives) {
   std::vector<std::string> notes;
   for (char letter : {'C', 'A'}) {
     auto found = drives.folders.find(letter);
@@ -89,7 +83,7 @@ std::vector<std::string> MissingDriveNotes(const dosfs::DriveMap& drives) {
     if (found == drives.folders.end()) {
       notes.push_back(std::string("startwright: drive ") + letter +
                       ": has no folder; map one with --drive " + lower + "=FOLDER");
-    } else if (!dosfs::IsHostFolder(found->second)) {
+    } else if (!IsFolder(found->second)) {
       notes.push_back(std::string("startwright: drive ") + letter + ": folder '" +
                       found->second + "' is not there; map one with --drive " + lower +
                       "=FOLDER");
@@ -119,6 +113,6 @@ std::string UsageText() {
          "opened or written; 2 for a bad command line.\n";
 }
 
-std::string VersionText() { return "startwright 1.0.0\n"; }
+std::string VersionText() { return std::string("startwright ") + STARTWRIGHT_VERSION + "\n"; }
 
-}  // namespace dialogue
+}  // namespace host

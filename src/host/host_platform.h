@@ -1,0 +1,18 @@
+#ifndef STARTWRIGHT_HOST_HOST_PLATFORM_H_
+#define STARTWRIGHT_HOST_HOST_PLATFORM_H_
+
+#include <string>
+
+namespace host {
+
+// What each host platform provides to the host code they share.
+
+// True when `path` names a folder (links followed).
+bool IsFolder(const std::string& path);
+
+// True when both paths name one and the same existing folder.
+bool SameFolder(const std::string& a, const std::string& b);
+
+}  // namespace host
+
+#endif  // STARTWRIGHT_HOST_HOST_PLATFORM_H_

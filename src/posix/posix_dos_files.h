@@ -1,0 +1,69 @@
+#ifndef STARTWRIGHT_POSIX_POSIX_DOS_FILES_H_
+#define STARTWRIGHT_POSIX_POSIX_DOS_FILES_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "dosfs/dos_files.h"
+#include "host/drive_map.h"
+
+namespace posix {
+
+// The DOS file services on a POSIX host: each drive is a host folder, names
+// are looked up without regard to case, handles 0 and 1 are the host's
+// standard input and output. Explanations of failures go to standard error.
+class PosixDosFiles : public dosfs::DosFiles {
+ public:
+  explicit PosixDosFiles(host::DriveMap drives);
+
+  // SIGPIPE and SIGXFSZ fail the write instead of killing the program;
+  // SIGINT, SIGTERM and SIGHUP are caught and acted on at the next file
+  // service: the interrupt cleanup runs, then the signal is raised again with
+  // its default action. For the program's entry point, once.
+  static void CatchSignals();
+
+  dosfs::Handle OpenExisting(std::string_view path) override;
+  dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  long Read(dosfs::Handle handle, char* data, std::size_t size) override;
+  std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
+  dosfs::CommitResult Commit(dosfs::Handle handle) override;
+  bool Close(dosfs::Handle handle) override;
+  bool Exists(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view path) override;
+  bool LockDrive(char drive) override;
+  void ExplainFailure(dosfs::Failure what, std::string_view path) override;
+  void SetInterruptCleanup(dosfs::InterruptCleanup* cleanup) override { cleanup_ = cleanup; }
+  [[noreturn]] void Terminate(int status) override;
+
+ private:
+  struct OpenFile {
+    std::string dos_path;  // the name failures are reported under
+    std::string host_path;
+  };
+  struct Reason {
+    std::string host_path;
+    std::string text;
+  };
+
+  // Finds the host path of `path`; false (with the reason noted) when it
+  // leads nowhere. Notes once per name when several host names match.
+  bool Resolve(std::string_view path, std::string& host_path, bool& exists);
+  void NoteFailure(std::string_view dos_path, const std::string& host_path, std::string text);
+  void NoteHandleFailure(dosfs::Handle handle, int error);
+  // Waits until `fd` is ready for `events` or an interrupt comes.
+  void WaitFor(int fd, short events);
+  void ActOnInterrupt();
+
+  host::DriveMap drives_;
+  std::map<dosfs::Handle, OpenFile> open_files_;
+  std::map<std::string, Reason> failures_;  // keyed by the upper-case DOS path
+  std::map<std::string, bool> ambiguity_noted_;
+  dosfs::InterruptCleanup* cleanup_ = nullptr;
+  bool cleaning_up_ = false;
+};
+
+}  // namespace posix
+
+#endif  // STARTWRIGHT_POSIX_POSIX_DOS_FILES_H_

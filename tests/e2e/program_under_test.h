@@ -1,0 +1,27 @@
+#ifndef STARTWRIGHT_TESTS_E2E_PROGRAM_UNDER_TEST_H_
+#define STARTWRIGHT_TESTS_E2E_PROGRAM_UNDER_TEST_H_
+
+#include <string>
+#include <vector>
+
+#include "program_process.h"
+
+// Which build of the program the end-to-end tests run. By default it is this
+// build's own. STARTWRIGHT_TEST_PLATFORM=windows or dos, with
+// STARTWRIGHT_TEST_PROGRAM=FILE, runs that platform's build instead, through
+// its runner (Wine, or scripts/dosbox-run), with the same options.
+enum class Platform { kPosix, kWindows, kDos };
+Platform TestedPlatform();
+const char* PlatformName(Platform platform);
+
+// Runs the program under test with the host program's options.
+ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::string& input,
+                         ProcessLimits limits = {});
+
+// Skips the test where the platform under test cannot reproduce the case.
+#define SKIP_ON(platform, why)                                                    \
+  do {                                                                           \
+    if (TestedPlatform() == (platform)) GTEST_SKIP() << PlatformName(platform) << ": " << (why); \
+  } while (0)
+
+#endif  // STARTWRIGHT_TESTS_E2E_PROGRAM_UNDER_TEST_H_
