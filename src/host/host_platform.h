@@ -13,6 +13,10 @@ bool IsFolder(const std::string& path);
 // True when both paths name one and the same existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
 
+// The full path of the running program's file, or empty where it cannot be
+// told; `argv0` is what the program was started as.
+std::string RunningProgramPath(const char* argv0);
+
 }  // namespace host
 
 #endif  // STARTWRIGHT_HOST_HOST_PLATFORM_H_

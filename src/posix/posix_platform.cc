@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "host/host_platform.h"
 
 namespace host {
@@ -13,6 +15,15 @@ bool SameFolder(const std::string& a, const std::string& b) {
   struct stat first, second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string RunningProgramPath(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return self.string();
+  if (argv0 == nullptr || std::string_view(argv0).find('/') == std::string_view::npos) return "";
+  std::filesystem::path given = std::filesystem::absolute(argv0, error);
+  return error ? "" : given.lexically_normal().string();
 }
 
 }  // namespace host
