@@ -8,6 +8,7 @@
 
 #include "dialogue/console_reads.h"
 #include "dosfs/fake_dos_files.h"
+#include "textio/output_stream.h"
 #include "textio/text_reading.h"
 
 namespace {
@@ -21,7 +22,8 @@ std::vector<std::string> ReadAll(const std::string& bytes, textio::EntryKind kin
   dosfs::FakeDosFiles files;
   files.SetFile("t.txt", bytes);
   files.SetReadChunk(chunk);
-  textio::InputStream stream = textio::InputStream::OpenForReading(files, "t.txt");
+  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+  textio::InputStream stream = textio::InputStream::OpenForReading(files, console, "t.txt");
   std::vector<std::string> texts;
   std::string text;
   for (std::size_t reads = 0;; ++reads) {

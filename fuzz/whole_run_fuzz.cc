@@ -1,10 +1,14 @@
 // A whole run on the fake file layer with an arbitrary section file, word
-// lists, source files, console input and one injected disk fault. The run
-// must end with status 0 or 255 and leave only whole lines on the floppy; a
-// run that reports success must have written exactly what the literal
-// filter gives, and a failed write must leave a whole-line prefix of it.
+// lists, source files, console input, an old floppy and one injected fault
+// (a failing write, commit, close, rename or read, a full disk, or an
+// interrupt at any file service). The run must end with status 0 or 255, or
+// as interrupted; a run that reports success must have written exactly what
+// the literal filter gives, and any other end must leave the floppy exactly
+// as it was (an interrupt after both new files stood: exactly the new pair),
+// with none of the program's temporary files.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "builder/section_table.h"
@@ -14,7 +18,6 @@
 #include "fake_run.h"
 #include "fuzz_parts.h"
 #include "literal_filter.h"
-#include "whole_lines.h"
 
 namespace {
 
@@ -26,25 +29,42 @@ const char* const kFiles[] = {"boot.dat",        "include.lst",   "remove.lst", 
                               "c:\\autoexec.bat", "c:\\config.sys"};
 const char* const kFloppy[] = {"a:\\autoexec.bat", "a:\\config.sys"};
 
-// Part 0 chooses one fault: which floppy file, what fails, and where.
+using Floppy = std::map<std::string, std::string>;
+
+Floppy FloppyOf(const dosfs::FakeDosFiles& files) {
+  Floppy floppy;
+  for (const std::string& name : files.Names()) {
+    if (name.starts_with("A:")) floppy[name] = files.Contents(name).value_or("<folder>");
+  }
+  return floppy;
+}
+
+// Part 0 chooses the old floppy and one fault: which file, what fails, and
+// where. Returns true when something is made to fail.
 bool InjectFault(const std::string& fault_bytes, dosfs::FakeDosFiles& files) {
   if (fault_bytes.size() < 4) return false;
   auto byte = [&](int i) { return static_cast<unsigned char>(fault_bytes[i]); };
+  if (byte(0) & 8) files.SetFile(kFloppy[0], "OLD AUTOEXEC\r\n");
+  if (byte(0) & 16) files.SetFile(kFloppy[1], "OLD CONFIG\r\n");
   if (byte(0) % 3 == 0) return false;
   dosfs::FakeDosFiles::Faults& faults = files.FaultsFor(kFloppy[byte(0) % 3 - 1]);
   unsigned char n = byte(2), m = byte(3);
-  switch (byte(1) % 5) {
+  switch (byte(1) % 8) {
     case 0: faults.failing_write = 1 + n % 4, faults.bytes_taken_by_failing_write = m; break;
     case 1: faults.capacity = std::size_t{n} * 8 + m % 8; break;
     case 2: faults.commit = dosfs::CommitResult::kFailed; break;
-    case 3: faults.commit = dosfs::CommitResult::kNotSupported; break;
+    case 3: faults.commit = dosfs::CommitResult::kNotSupported; return false;
     case 4: faults.failing_close = true; break;
+    case 5: faults.failing_rename = true; break;
+    case 6: files.FaultsFor(kFiles[n % 6]).failing_read = 1 + m % 3; break;
+    case 7: files.InterruptAt(1 + (n * 256 + m) % 400); break;
   }
-  return byte(1) % 5 != 3;
+  return true;
 }
 
 struct Expected {
   std::string startup, system, console;
+  bool valid_choice = false;
 };
 
 // What a successful run writes, from the section copy and the literal filter.
@@ -53,24 +73,23 @@ Expected ExpectedRun(const std::vector<std::string>& parts, const std::string& c
   for (int i = 0; i < 6; ++i) files.SetFile(kFiles[i], parts[i + 1]);
   files.SetConsoleInput(console_input);
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
-  char windows95 = 'n', cdrom = 'n';
+  char windows95 = 'n', cd_rom = 'n';
   std::int16_t choice = 0;
   dialogue::ReadAnswer(keyboard, windows95);
-  dialogue::ReadAnswer(keyboard, cdrom);
-  dialogue::ReadNumber(keyboard, choice);
-
+  dialogue::ReadAnswer(keyboard, cd_rom);
   Expected expected;
+  expected.valid_choice = dialogue::ReadNumber(keyboard, choice) && choice >= 1 && choice <= 9;
   bool menu_found = false;
   for (int kind = 0; kind < 2; ++kind) {
     auto file_kind = static_cast<builder::FileKind>(kind);
-    builder::SectionChoice section =
-        builder::ChooseSection(builder::ComputeSectionKey(choice, file_kind, windows95));
-    std::string removal_list = builder::IsYes(cdrom) ? "remove.lst" : "remove2.lst";
-    if (section.forces_remove2) removal_list = "remove2.lst";
-    Require(CopySectionOnFake(files, section.name, "section.out") == 0);
+    builder::SectionChoice section = builder::ChooseSection(
+        builder::ComputeSectionKey(choice, file_kind, windows95 == 'y' || windows95 == 'Y'));
+    std::string_view removal_list =
+        builder::RemovalListFor(section, cd_rom == 'y' || cd_rom == 'Y');
+    std::string out = kind == 0 ? "section1.out" : "section2.out";
+    Require(CopySectionOnFake(files, section.name, out) == 0);
     LiteralFilterResult filtered = LiteralFilter(files, kFiles[4 + kind], removal_list);
-    (kind == 0 ? expected.startup : expected.system) =
-        *files.Contents("section.out") + filtered.kept;
+    (kind == 0 ? expected.startup : expected.system) = *files.Contents(out) + filtered.kept;
     menu_found = filtered.menu_found;
   }
   expected.console = expected::kQuestions + expected::kWritingBoth +
@@ -87,23 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string console_input = parts.size() > 7 ? parts[7] : "";
   files.SetConsoleInput(console_input,
                         1 + (parts[0].empty() ? 0 : static_cast<unsigned char>(parts[0][0]) % 7));
-  bool write_fault = InjectFault(parts[0], files);
+  bool fault = InjectFault(parts[0], files);
+  const Floppy before = FloppyOf(files);
 
   int status = RunProgramOnFake(files);
-  Require(status == 0 || status == 255);
-  std::optional<std::string> startup = files.Contents(kFloppy[0]);
-  std::optional<std::string> system = files.Contents(kFloppy[1]);
-  Require(OnlyWholeLines(startup.value_or("")) && OnlyWholeLines(system.value_or("")));
-  if (parts.size() < 7) return 0;  // a missing file: the report is checked by the tests
-
+  Require(status == 0 || status == 255 || status == dosfs::FakeDosFiles::kInterrupted);
+  Require(files.open_handles() == 0);
+  const Floppy after = FloppyOf(files);
+  if (parts.size() < 7) {  // a missing file: the report is checked by the tests
+    Require(status != 0 && after == before);
+    return 0;
+  }
   Expected expected = ExpectedRun(parts, console_input);
+  Floppy replaced = before;
+  replaced["A:\\AUTOEXEC.BAT"] = expected.startup;
+  replaced["A:\\CONFIG.SYS"] = expected.system;
   if (status == 0) {
-    Require(startup == expected.startup && system == expected.system);
+    Require(after == replaced);
     Require(files.console_output() == expected.console);
   } else {
-    Require(write_fault);
-    Require(expected.startup.starts_with(startup.value_or("")));
-    Require(expected.system.starts_with(system.value_or("")));
+    Require(fault || !expected.valid_choice);
+    Require(after == before || (status == dosfs::FakeDosFiles::kInterrupted && after == replaced));
   }
   return 0;
 }

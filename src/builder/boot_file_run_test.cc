@@ -13,7 +13,7 @@ FakeMachine SmallMachine() {
   machine.boot_dat =
       "zandor1.dat\r\nPROMPT $P$G\r\n*BREAK*\r\n"
       "gyre2.dat\r\nFILES=30\r\n*BREAK*\r\n"
-      "gostar2.dat\r\nFILES=40\r\n*BREAK*\r\n";
+      "gostar2.dat gostar3.dat\r\nFILES=40\r\n*BREAK*\r\n";
   machine.include_lst = "MOUSE MSCDEX HIMEM\r\n";
   machine.remove_lst = "EMM386\r\n";
   machine.remove2_lst = "EMM386 MSCDEX\r\n";
@@ -27,87 +27,78 @@ struct RunResult {
   bool menu_found = false;
 };
 
-RunResult BuildOnFake(dosfs::FakeDosFiles& files, std::string_view source, std::string_view destination,
-                FileKind kind, char windows95, std::int16_t choice, std::string removal_list) {
+RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const Answers& answers) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-  TextBuffers buffers;
   RunResult run;
-  run.status = RunUntilEnd([&] {
-    run.menu_found = BuildBootFile(files, console, source, destination, buffers, kind, windows95,
-                                   choice, removal_list);
-  });
+  run.status = RunUntilEnd([&] { run.menu_found = BuildBootFile(files, console, file, answers); });
   return run;
 }
 
-TEST(BuildBootFile, WritesTheSectionThenTheKeptLines) {
+TEST(BuildBootFile, WritesTheSectionThenTheKeptLinesIntoItsFreshFile) {
   dosfs::FakeDosFiles files;
   SmallMachine().InstallOn(files);
-  RunResult run = BuildOnFake(files, "c:\\config.sys", "a:\\config.sys", FileKind::kSystem, 'n', 5,
-                        "remove.lst");
+  files.SetFile("a:\\config.sys", "old");
+  RunResult run = BuildOnFake(files, kSystemFile, {.cd_rom_drivers = true, .menu_choice = 5});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.menu_found);
-  EXPECT_EQ(files.Contents("a:\\config.sys"),
+  EXPECT_EQ(files.Contents("a:\\startwr2.new"),
             "FILES=30\r\nDEVICE=HIMEM.SYS\r\nDEVICE=MSCDEX.SYS\r\n");
+  EXPECT_EQ(files.Contents("a:\\config.sys"), "old");
   EXPECT_EQ(files.open_handles(), 0u);
   EXPECT_EQ(files.commits(), 1);
 }
 
 TEST(BuildBootFile, TheGostarSectionsAlwaysRemoveCdRomDrivers) {
-  for (char windows95 : {'n', 'y'}) {
+  for (bool windows95 : {false, true}) {
     dosfs::FakeDosFiles files;
     SmallMachine().InstallOn(files);
-    files.SetFile("boot.dat", "gostar2.dat gostar3.dat\r\nFILES=40\r\n*BREAK*\r\n");
-    RunResult run = BuildOnFake(files, "c:\\config.sys", "a:\\config.sys", FileKind::kSystem,
-                          windows95, 9, "remove.lst");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(files.Contents("a:\\config.sys"), "FILES=40\r\nDEVICE=HIMEM.SYS\r\n");
+    Answers answers = {.windows95 = windows95, .cd_rom_drivers = true, .menu_choice = 9};
+    EXPECT_EQ(BuildOnFake(files, kSystemFile, answers).status, 0);
+    EXPECT_EQ(files.Contents("a:\\startwr2.new"), "FILES=40\r\nDEVICE=HIMEM.SYS\r\n");
   }
   // The start-up file for the same choice keeps the list the user chose.
   dosfs::FakeDosFiles files;
   SmallMachine().InstallOn(files);
-  BuildOnFake(files, "c:\\autoexec.bat", "a:\\autoexec.bat", FileKind::kStartup, 'n', 9,
-              "remove.lst");
-  EXPECT_EQ(files.Contents("a:\\autoexec.bat"),
-            "PROMPT $P$G\r\nLH MOUSE\r\nLH MSCDEX /D:X\r\n");
+  BuildOnFake(files, kStartupFile, {.cd_rom_drivers = true, .menu_choice = 9});
+  EXPECT_EQ(files.Contents("a:\\startwr1.new"), "PROMPT $P$G\r\nLH MOUSE\r\nLH MSCDEX /D:X\r\n");
 }
 
-TEST(BuildBootFile, ReportsTheFilesItCannotOpen) {
+TEST(BuildBootFile, ReportsTheFilesItCannotOpenOrRead) {
   struct Case {
     const char* name;
-    bool source_there;
-    bool destination_refused;
-    const char* report;
+    const char* refused;   // refused to open
+    const char* unreadable;  // its first read fails
+    const char* console;
   } cases[] = {
-      {"no source", false, false, "c:\\config.sys"},
-      {"destination refused", true, true, "a:\\config.sys"},
-      {"both: the source is reported", false, true, "c:\\config.sys"},
+      {"no source", "c:\\config.sys", nullptr, "\r\n***Error opening file: c:\\config.sys***\r\n"},
+      {"destination refused", "a:\\config.sys", nullptr,
+       "\r\n***Error opening file: a:\\config.sys***\r\n"},
+      {"unreadable source", nullptr, "c:\\config.sys",
+       "\r\n***Error reading file: c:\\config.sys***\r\n"},
+      {"unreadable section file", nullptr, "boot.dat", "\r\n***Error reading file: boot.dat***\r\n"},
   };
   for (const Case& c : cases) {
     dosfs::FakeDosFiles files;
     SmallMachine().InstallOn(files);
     files.SetFile("a:\\config.sys", "old");
-    if (!c.source_there) files.FaultsFor("c:\\config.sys").refuse_open = true;
-    if (c.destination_refused) files.FaultsFor("a:\\config.sys").refuse_open = true;
-    RunResult run = BuildOnFake(files, "c:\\config.sys", "a:\\config.sys", FileKind::kSystem, 'n', 1,
-                          "remove.lst");
-    EXPECT_EQ(run.status, 255) << c.name;
-    EXPECT_EQ(files.console_output(),
-              std::string("\r\n***Error opening file: ") + c.report + "***\r\n")
-        << c.name;
-    // The destination is created or emptied before either open is checked.
-    EXPECT_EQ(files.Contents("a:\\config.sys"), c.destination_refused ? "old" : "") << c.name;
+    if (c.refused) files.FaultsFor(c.refused).refuse_open = true;
+    if (c.unreadable) files.FaultsFor(c.unreadable).failing_read = 1;
+    EXPECT_EQ(BuildOnFake(files, kSystemFile, {.menu_choice = 1}).status, 255) << c.name;
+    EXPECT_EQ(files.console_output(), c.console) << c.name;
+    EXPECT_EQ(files.Contents("a:\\config.sys"), "old") << c.name;
   }
 }
 
-TEST(BuildBootFile, AFailingWriteIsReportedWithCompleteLinesLeft) {
+TEST(BuildBootFile, WhenSourceAndDestinationBothFailTheSourceIsReported) {
   dosfs::FakeDosFiles files;
   SmallMachine().InstallOn(files);
-  files.FaultsFor("a:\\config.sys").capacity = 20;
-  RunResult run = BuildOnFake(files, "c:\\config.sys", "a:\\config.sys", FileKind::kSystem, 'n', 5,
-                        "remove.lst");
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(files.console_output(), "\r\n***Error writing file: a:\\config.sys***\r\n");
-  EXPECT_EQ(files.Contents("a:\\config.sys"), "FILES=30\r\n");
+  files.FaultsFor("c:\\config.sys").refuse_open = true;
+  files.FaultsFor("a:\\config.sys").refuse_open = true;
+  EXPECT_EQ(BuildOnFake(files, kSystemFile, {.menu_choice = 1}).status, 255);
+  EXPECT_EQ(files.console_output(), "\r\n***Error opening file: c:\\config.sys***\r\n");
+  // Both opens were asked for before either was checked.
+  EXPECT_EQ(files.log(), (std::vector<std::string>{"refused read C:\\CONFIG.SYS",
+                                                   "refused replace A:\\CONFIG.SYS"}));
 }
 
 }  // namespace

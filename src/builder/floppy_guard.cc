@@ -29,7 +29,7 @@ bool UndoReplacementSteps(dosfs::DosFiles& files) {
 
 }  // namespace
 
-void RestoreFloppy(dosfs::DosFiles& files) {
+void TidyFloppy(dosfs::DosFiles& files) {
   if (!files.Exists(kFirst.fresh) && !files.Exists(kSecond.fresh)) {
     // Nothing fresh is left over: the new files, if any, are in place.
     if (files.Exists(kFirst.kept) && !files.Remove(kFirst.kept)) return;
@@ -52,7 +52,7 @@ FloppyGuard::~FloppyGuard() { target().SetInterruptCleanup(nullptr); }
 void FloppyGuard::TakeFloppy() {
   LockDrive(kFloppyDrive);
   guarding_ = true;
-  RestoreFloppy(*this);
+  TidyFloppy(*this);
 }
 
 void FloppyGuard::PutBootFilesInPlace(textio::OutputStream& console) {
@@ -62,10 +62,8 @@ void FloppyGuard::PutBootFilesInPlace(textio::OutputStream& console) {
       textio::ReportWriteError(*this, console, file->destination);
     }
   }
-  // Both new files stand: from here on nothing is put back.
-  guarding_ = false;
-  if (Exists(kFirst.kept) && !Remove(kFirst.kept)) return;
-  if (Exists(kSecond.kept)) Remove(kSecond.kept);
+  // Both new files stand: the old ones go.
+  TidyFloppy(*this);
 }
 
 dosfs::Handle FloppyGuard::CreateReplacement(std::string_view path, std::string_view temporary) {
@@ -95,7 +93,7 @@ void FloppyGuard::Abandon() {
   for (dosfs::Handle& handle : open_) {
     if (handle != dosfs::kNoHandle) DosFilesWrapper::Close(std::exchange(handle, dosfs::kNoHandle));
   }
-  RestoreFloppy(target());
+  TidyFloppy(target());
 }
 
 }  // namespace builder

@@ -8,18 +8,18 @@
 
 namespace builder {
 
-// Puts drive A back as it was after an invocation was cut short, whether it
-// was writing its fresh files or putting them in place: fresh files are
-// removed and the old ones moved back, or, once both new files stand, the
-// old ones are removed. Each step is taken only when the one before it
-// succeeded, so a restore that fails part-way leaves a state that the next
-// invocation recognises and finishes.
-void RestoreFloppy(dosfs::DosFiles& files);
+// Leaves drive A with one whole pair of boot files and none of the
+// program's temporary files, whatever state an invocation that was cut short
+// left it in: until both new files stand, the fresh files are removed and
+// the old ones moved back; once they stand, the old ones are removed. Each
+// step is taken only when the one before it succeeded, so that tidying that
+// fails part-way leaves a state the next invocation recognises and finishes.
+void TidyFloppy(dosfs::DosFiles& files);
 
-// The program's file services while it replaces the boot files. From the
-// moment it takes the floppy until both boot files stand in place, any early
-// end (a report, or an interrupt from outside) first closes the fresh files
-// still open and puts drive A back as it was.
+// The program's file services while it replaces the boot files. Once it has
+// taken the floppy, any early end (a report, or an interrupt from outside)
+// first closes the fresh files still open and tidies drive A: before the new
+// pair stands, it is as it was; after, it holds the new pair.
 class FloppyGuard : public dosfs::DosFilesWrapper, private dosfs::InterruptCleanup {
  public:
   explicit FloppyGuard(dosfs::DosFiles& target);

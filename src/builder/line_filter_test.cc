@@ -23,27 +23,38 @@ struct Lists {
   std::optional<std::string> remove = "";
 };
 
+// The smallest sizes a platform may choose: one byte per read and per
+// write, no matcher table, and no word list held in memory.
+dosfs::Sizes SmallestSizes() {
+  dosfs::Sizes sizes;
+  sizes.read_buffer = 1;
+  sizes.write_block = 1;
+  sizes.matcher_table_cells = 0;
+  sizes.word_list_bytes = 1;
+  return sizes;
+}
+
 Filtered Filter(const std::string& source_text, const Lists& lists,
-                const std::string& already_written = "") {
-  dosfs::FakeDosFiles files;
+                const dosfs::Sizes& sizes = dosfs::Sizes{}) {
+  dosfs::FakeDosFiles files(sizes);
   files.SetFile("c:\\config.sys", source_text);
   if (lists.include) files.SetFile("include.lst", *lists.include);
   if (lists.remove) files.SetFile("remove2.lst", *lists.remove);
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   Filtered result;
-  std::string line, entry, removal;
   result.status = RunUntilEnd([&] {
-    textio::InputStream source = textio::InputStream::OpenForReading(files, "c:\\config.sys");
-    textio::OutputStream destination =
-        textio::OutputStream::CreateBootDiskFile(files, "a:\\config.sys", console);
-    if (!already_written.empty()) destination.WriteLine(already_written);
-    result.menu_found = FilterSourceLines(files, console, source, destination, line, entry,
-                                          removal, "remove2.lst");
+    textio::InputStream source =
+        textio::InputStream::OpenForReading(files, console, "c:\\config.sys");
+    textio::OutputStream destination = textio::OutputStream::CreateBootDiskFile(
+        files, console, "a:\\config.sys", "a:\\startwr2.new");
+    result.menu_found = FilterSourceLines(files, console, source, destination, "remove2.lst");
     destination.Close();
   });
-  result.destination = files.Contents("a:\\config.sys").value_or("<none>");
+  result.destination = files.Contents("a:\\startwr2.new").value_or("<none>");
   result.console = files.console_output();
-  result.opens = files.open_log();
+  for (const std::string& entry : files.log()) {
+    if (entry.starts_with("read ")) result.opens.push_back(entry);
+  }
   return result;
 }
 
@@ -80,9 +91,11 @@ TEST(FilterSourceLines, KeepsLinesWithAnInclusionWordAndNoRemovalWord) {
        "LH MOUSE\r\n"},
   };
   for (const Case& c : cases) {
-    Filtered filtered = Filter(c.source, c.lists);
-    EXPECT_EQ(filtered.status, 0) << c.name;
-    EXPECT_EQ(filtered.destination, c.expected) << c.name;
+    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
+      Filtered filtered = Filter(c.source, c.lists, sizes);
+      EXPECT_EQ(filtered.status, 0) << c.name;
+      EXPECT_TRUE(filtered.destination == c.expected) << c.name << " at read size " << sizes.read_buffer;
+    }
   }
 }
 
@@ -95,14 +108,14 @@ TEST(FilterSourceLines, NoticesAMenuOnAnyUpperCasedLine) {
   EXPECT_EQ(kept.destination, "MENUITEM=GAMES\r\n");
 }
 
-TEST(FilterSourceLines, OpensEachListOnceAndOnlyWhenNeeded) {
+TEST(FilterSourceLines, ReadsEachListOnlyWhenFirstNeeded) {
   using Log = std::vector<std::string>;
-  const std::string source = "C:\\CONFIG.SYS";
-  EXPECT_EQ(Filter("", {"A", "B"}).opens, (Log{"read " + source, "write A:\\CONFIG.SYS"}));
+  const std::string source = "read C:\\CONFIG.SYS";
+  EXPECT_EQ(Filter("", {"A", "B"}).opens, (Log{source}));
   EXPECT_EQ(Filter("a\r\nb\r\nc\r\n", {"A", "B"}).opens,
-            (Log{"read " + source, "write A:\\CONFIG.SYS", "read INCLUDE.LST", "read REMOVE2.LST"}));
+            (Log{source, "read INCLUDE.LST", "read REMOVE2.LST"}));
   EXPECT_EQ(Filter("a\r\nb\r\n", {"//only //comments //", "B"}).opens,
-            (Log{"read " + source, "write A:\\CONFIG.SYS", "read INCLUDE.LST"}));
+            (Log{source, "read INCLUDE.LST"}));
 }
 
 TEST(FilterSourceLines, MissingListsAreReportedWhenFirstNeeded) {
@@ -121,11 +134,11 @@ TEST(FilterSourceLines, MissingListsAreReportedWhenFirstNeeded) {
       {"empty inclusion list needs no removal list", "a\r\n", {" \r\n", std::nullopt}, 0, ""},
   };
   for (const Case& c : cases) {
-    Filtered filtered = Filter(c.source, c.lists, "SECTION LINE");
-    EXPECT_EQ(filtered.status, c.status) << c.name;
-    EXPECT_EQ(filtered.console, c.console) << c.name;
-    // What was written before stays on the disk.
-    EXPECT_EQ(filtered.destination, "SECTION LINE\r\n") << c.name;
+    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
+      Filtered filtered = Filter(c.source, c.lists, sizes);
+      EXPECT_EQ(filtered.status, c.status) << c.name;
+      EXPECT_EQ(filtered.console, c.console) << c.name;
+    }
   }
 }
 

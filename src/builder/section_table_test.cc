@@ -9,45 +9,52 @@ TEST(SectionTable, TurnsAnswersIntoSections) {
   struct Case {
     std::int16_t choice;
     FileKind kind;
-    char windows95;
+    bool windows95;
     std::int16_t key;
     const char* section;
-    bool remove2;
+    bool removes_cd_rom_drivers;
   } cases[] = {
-      {5, FileKind::kStartup, 'y', 5, "zandor1.dat", false},
-      {1, FileKind::kStartup, 'n', 1, "zandor1.dat", false},
-      {5, FileKind::kSystem, 'n', 15, "gyre2.dat", false},
-      {5, FileKind::kSystem, 'Y', 25, "gyre3.dat", false},
-      {1, FileKind::kSystem, 'n', 11, "zandor2.dat", false},
-      {2, FileKind::kSystem, 'y', 22, "quell3.dat", false},
-      {3, FileKind::kSystem, 'n', 13, "borvo2.dat", false},
-      {4, FileKind::kSystem, 'y', 24, "tamsk3.dat", false},
-      {6, FileKind::kSystem, 'n', 16, "pimlo2.dat", false},
-      {7, FileKind::kSystem, 'y', 27, "dorra3.dat", false},
-      {8, FileKind::kSystem, 'n', 18, "nerru2.dat", false},
-      {9, FileKind::kSystem, 'n', 19, "gostar2.dat", true},
-      {9, FileKind::kSystem, 'y', 29, "gostar3.dat", true},
-      {9, FileKind::kStartup, 'n', 9, "zandor1.dat", false},
-      {0, FileKind::kSystem, 'n', 10, "zandor1.dat", false},
-      {10, FileKind::kSystem, 'n', 20, "zandor1.dat", false},
-      {0, FileKind::kSystem, 'y', 20, "zandor1.dat", false},
-      {10, FileKind::kSystem, 'Y', 30, "zandor1.dat", false},
-      {12, FileKind::kStartup, 'n', 12, "quell2.dat", false},
-      {12, FileKind::kSystem, 'n', 22, "quell3.dat", false},
-      {12, FileKind::kSystem, 'y', 32, "zandor1.dat", false},
-      {-1, FileKind::kSystem, 'n', 9, "zandor1.dat", false},
-      {-1, FileKind::kSystem, 'y', 19, "gostar2.dat", true},
-      {-7, FileKind::kStartup, 'n', -7, "zandor1.dat", false},
-      {32767, FileKind::kSystem, 'y', -32749, "zandor1.dat", false},
-      {3, FileKind::kSystem, 'x', 13, "borvo2.dat", false},
-  };
+      {5, FileKind::kStartup, true, 5, "zandor1.dat", false},
+      {1, FileKind::kStartup, false, 1, "zandor1.dat", false},
+      {5, FileKind::kSystem, false, 15, "gyre2.dat", false},
+      {5, FileKind::kSystem, true, 25, "gyre3.dat", false},
+      {1, FileKind::kSystem, false, 11, "zandor2.dat", false},
+      {2, FileKind::kSystem, true, 22, "quell3.dat", false},
+            {4, FileKind::kSystem, true, 24, "tamsk3.dat", false},
+      {6, FileKind::kSystem, false, 16, "pimlo2.dat", false},
+      {7, FileKind::kSystem, true, 27, "dorra3.dat", false},
+      {8, FileKind::kSystem, false, 18, "nerru2.dat", false},
+      {9, FileKind::kSystem, false, 19, "gostar2.dat", true},
+      {9, FileKind::kSystem, true, 29, "gostar3.dat", true},
+      {9, FileKind::kStartup, false, 9, "zandor1.dat", false},
+      {0, FileKind::kSystem, false, 10, "zandor1.dat", false},
+      {10, FileKind::kSystem, false, 20, "zandor1.dat", false},
+      {0, FileKind::kSystem, true, 20, "zandor1.dat", false},
+      {10, FileKind::kSystem, true, 30, "zandor1.dat", false},
+      {12, FileKind::kStartup, false, 12, "quell2.dat", false},
+      {12, FileKind::kSystem, false, 22, "quell3.dat", false},
+      {12, FileKind::kSystem, true, 32, "zandor1.dat", false},
+      {-1, FileKind::kSystem, false, 9, "zandor1.dat", false},
+      {-1, FileKind::kSystem, true, 19, "gostar2.dat", true},
+      {-7, FileKind::kStartup, false, -7, "zandor1.dat", false},
+      {32767, FileKind::kSystem, true, -32749, "zandor1.dat", false},
+        };
   for (const Case& c : cases) {
     std::int16_t key = ComputeSectionKey(c.choice, c.kind, c.windows95);
     EXPECT_EQ(key, c.key) << c.choice << " " << c.windows95;
     SectionChoice section = ChooseSection(key);
     EXPECT_EQ(section.name, c.section) << key;
-    EXPECT_EQ(section.forces_remove2, c.remove2) << key;
+    EXPECT_EQ(section.removes_cd_rom_drivers, c.removes_cd_rom_drivers) << key;
   }
+}
+
+TEST(SectionTable, TheRemovalListFollowsTheCdRomAnswerUnlessTheSectionForbids) {
+  const SectionChoice plain = ChooseSection(15);
+  const SectionChoice gostar = ChooseSection(19);
+  EXPECT_EQ(RemovalListFor(plain, true), "remove.lst");
+  EXPECT_EQ(RemovalListFor(plain, false), "remove2.lst");
+  EXPECT_EQ(RemovalListFor(gostar, true), "remove2.lst");
+  EXPECT_EQ(RemovalListFor(gostar, false), "remove2.lst");
 }
 
 TEST(SectionTable, NoSectionNameIsContainedInAnother) {

@@ -7,6 +7,9 @@
 namespace builder {
 namespace {
 
+constexpr std::size_t kHostTable = std::size_t{1} << 22;
+constexpr std::size_t kNoTable = 0;
+
 bool FoundByScanning(const std::vector<std::string>& words, const std::string& text) {
   for (const std::string& word : words) {
     if (text.find(word) != std::string::npos) return true;
@@ -14,16 +17,20 @@ bool FoundByScanning(const std::vector<std::string>& words, const std::string& t
   return false;
 }
 
-TEST(WordMatcher, FindsAnyWordAsASubstring) {
-  WordMatcher matcher({"HIMEM", "SYS", "EMM386", "HE"});
-  EXPECT_TRUE(matcher.FoundIn("DEVICE=C:\\DOS\\HIMEM.SYS"));
-  EXPECT_TRUE(matcher.FoundIn("SET SYSDIR=C:\\SYSTEM"));
-  EXPECT_TRUE(matcher.FoundIn("THE"));  // reached through a failure link from "H"
-  EXPECT_FALSE(matcher.FoundIn("himem"));
-  EXPECT_FALSE(matcher.FoundIn(""));
-  EXPECT_FALSE(matcher.FoundIn("EMM38"));
-  EXPECT_FALSE(WordMatcher(std::vector<std::string>{}).FoundIn("ANYTHING"));
-  EXPECT_TRUE(WordMatcher(std::vector<std::string>{}).empty());
+TEST(WordMatcher, FindsAnyWordAsASubstringWithOrWithoutItsTable) {
+  for (std::size_t cells : {kHostTable, kNoTable}) {
+    WordMatcher matcher({"HIMEM", "SYS", "EMM386", "HE"}, cells);
+    EXPECT_EQ(matcher.has_table(), cells != kNoTable);
+    EXPECT_TRUE(matcher.FoundIn("DEVICE=C:\\DOS\\HIMEM.SYS"));
+    EXPECT_TRUE(matcher.FoundIn("SET SYSDIR=C:\\SYSTEM"));
+    EXPECT_TRUE(matcher.FoundIn("THE"));  // reached through a failure link from "H"
+    EXPECT_FALSE(matcher.FoundIn("himem"));
+    EXPECT_FALSE(matcher.FoundIn(""));
+    EXPECT_FALSE(matcher.FoundIn("EMM38"));
+    EXPECT_FALSE(WordMatcher({}, cells).FoundIn("ANYTHING"));
+    EXPECT_TRUE(WordMatcher({}, cells).empty());
+    EXPECT_TRUE(WordMatcher({"X", ""}, cells).FoundIn(""));  // the empty word is in every text
+  }
 }
 
 TEST(WordMatcher, AgreesWithScanningOnRandomWordsAndTexts) {
@@ -41,10 +48,12 @@ TEST(WordMatcher, AgreesWithScanningOnRandomWordsAndTexts) {
       word = random_text(5);
       if (word.empty()) word = "A";
     }
-    WordMatcher matcher(words);
+    WordMatcher table(words, kHostTable);
+    WordMatcher trie(words, kNoTable);
     for (int t = 0; t < 20; ++t) {
       std::string text = random_text(30);
-      ASSERT_EQ(matcher.FoundIn(text), FoundByScanning(words, text)) << round << " " << text;
+      ASSERT_EQ(table.FoundIn(text), FoundByScanning(words, text)) << round << " " << text;
+      ASSERT_EQ(trie.FoundIn(text), FoundByScanning(words, text)) << round << " " << text;
     }
   }
 }
@@ -55,7 +64,8 @@ TEST(WordMatcher, HugeWordSetsUseTheSparseTrieAndStillAgree) {
   std::string huge(1 << 20, '\0');
   for (char& c : huge) c = static_cast<char>(random() % 256);
   std::vector<std::string> words = {huge, "ABA", "BAB", "AAB", "B\xff"};
-  WordMatcher matcher(words);
+  WordMatcher matcher(words, kHostTable);
+  EXPECT_FALSE(matcher.has_table());
   EXPECT_TRUE(matcher.FoundIn("xx" + huge + "yy"));
   std::string almost = huge.substr(0, huge.size() - 1);
   EXPECT_EQ(matcher.FoundIn(almost), FoundByScanning(words, almost));

@@ -19,7 +19,7 @@ std::string Rest(textio::InputStream& input) {
   return rest;
 }
 
-TEST(ReadNumber, ReadsLikeTheDosRuntime) {
+TEST(ReadNumber, ReadsSignBaseAndSixteenBitValue) {
   struct Case {
     std::string input;
     bool ok;

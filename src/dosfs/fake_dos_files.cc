@@ -24,6 +24,12 @@ std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const
   return found->second.contents;
 }
 
+std::vector<std::string> FakeDosFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [key, entry] : entries_) names.push_back(key);
+  return names;
+}
+
 FakeDosFiles::Faults& FakeDosFiles::FaultsFor(const std::string& path) {
   return faults_[Key(path)];
 }
@@ -33,68 +39,90 @@ FakeDosFiles::Faults FakeDosFiles::FaultsOf(const std::string& key) const {
   return found == faults_.end() ? Faults{} : found->second;
 }
 
-void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk) {
+void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk, bool then_fail) {
   console_input_ = std::move(bytes);
   console_position_ = 0;
   console_chunk_ = std::max<std::size_t>(chunk, 1);
+  console_fails_at_end_ = then_fail;
+}
+
+void FakeDosFiles::Operation() {
+  ++operations_;
+  if (operations_ == crash_at_) throw ProgramEnded{kCrashed};
+  if (operations_ == interrupt_at_) {
+    interrupt_at_ = 0;
+    if (cleanup_ != nullptr) cleanup_->CleanUpAfterInterrupt();
+    throw ProgramEnded{kInterrupted};
+  }
+}
+
+Handle FakeDosFiles::Open(OpenFile file) {
+  handles_[next_handle_] = std::move(file);
+  return next_handle_++;
 }
 
 Handle FakeDosFiles::OpenExisting(std::string_view path) {
+  Operation();
   std::string key = Key(path);
   auto found = entries_.find(key);
   if (found == entries_.end() || found->second.folder || FaultsOf(key).refuse_open) {
-    open_log_.push_back("refused read " + key);
+    log_.push_back("refused read " + key);
     return kNoHandle;
   }
-  open_log_.push_back("read " + key);
-  handles_[next_handle_] = OpenFile{key, false};
-  return next_handle_++;
+  log_.push_back("read " + key);
+  return Open(OpenFile{key, key, false});
 }
 
-Handle FakeDosFiles::CreateOrEmpty(std::string_view path) {
+Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
+  Operation();
   std::string key = Key(path);
+  std::string temporary_key = Key(temporary);
   auto found = entries_.find(key);
-  if ((found != entries_.end() && found->second.folder) || FaultsOf(key).refuse_open) {
-    open_log_.push_back("refused write " + key);
+  if ((found != entries_.end() && found->second.folder) || FaultsOf(key).refuse_open ||
+      entries_.count(temporary_key) != 0) {
+    log_.push_back("refused replace " + key);
     return kNoHandle;
   }
-  open_log_.push_back("write " + key);
-  entries_[key] = Entry{};
-  handles_[next_handle_] = OpenFile{key, true};
-  return next_handle_++;
+  log_.push_back("replace " + key + " by " + temporary_key);
+  entries_[temporary_key] = Entry{};
+  return Open(OpenFile{temporary_key, key, true});
 }
 
 long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
+  Operation();
   if (handle == kStandardInput) {
     std::size_t count =
         std::min({size, console_chunk_, console_input_.size() - console_position_});
     std::copy_n(console_input_.data() + console_position_, count, data);
     console_position_ += count;
-    return static_cast<long>(count);
+    return count == 0 && console_fails_at_end_ ? -1 : static_cast<long>(count);
   }
   auto open = handles_.find(handle);
   if (open == handles_.end() || open->second.writing) return -1;
   OpenFile& file = open->second;
-  if (++file.reads == FaultsOf(file.key).failing_read) return -1;
+  if (++reads_[file.key] == FaultsOf(file.fault_key).failing_read) return -1;
   const std::string& contents = entries_[file.key].contents;
-  std::size_t count = std::min({size, read_chunk_, contents.size() - file.position});
+  std::size_t count =
+      std::min({size, read_chunk_, contents.size() - std::min(file.position, contents.size())});
   std::copy_n(contents.data() + file.position, count, data);
   file.position += count;
   return static_cast<long>(count);
 }
 
 std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t size) {
+  Operation();
   if (handle == kStandardOutput) {
     std::size_t count = size;
-    if (console_limit_) count = std::min(size, *console_limit_ - std::min(*console_limit_,
-                                                                          console_output_.size()));
+    if (console_limit_) {
+      count = std::min(size, *console_limit_ - std::min(*console_limit_, console_output_.size()));
+    }
     console_output_.append(data, count);
     return count;
   }
   auto open = handles_.find(handle);
   if (open == handles_.end() || !open->second.writing) return 0;
   OpenFile& file = open->second;
-  Faults faults = FaultsOf(file.key);
+  Faults faults = FaultsOf(file.fault_key);
   std::size_t count = size;
   if (++file.writes == faults.failing_write) {
     count = std::min(size, faults.bytes_taken_by_failing_write);
@@ -107,27 +135,67 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
   return count;
 }
 
-bool FakeDosFiles::Truncate(Handle handle, std::uint64_t length) {
-  auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.writing) return false;
-  std::string& contents = entries_[open->second.key].contents;
-  if (length < contents.size()) contents.resize(length);
-  return true;
-}
-
 CommitResult FakeDosFiles::Commit(Handle handle) {
+  Operation();
   auto open = handles_.find(handle);
   if (open == handles_.end()) return CommitResult::kFailed;
   ++commits_;
-  return FaultsOf(open->second.key).commit;
+  return FaultsOf(open->second.fault_key).commit;
 }
 
 bool FakeDosFiles::Close(Handle handle) {
+  Operation();
   auto open = handles_.find(handle);
   if (open == handles_.end()) return false;
-  bool failing = FaultsOf(open->second.key).failing_close;
+  bool failing = FaultsOf(open->second.fault_key).failing_close;
   handles_.erase(open);
   return !failing;
+}
+
+bool FakeDosFiles::Exists(std::string_view path) {
+  Operation();
+  return entries_.count(Key(path)) != 0;
+}
+
+bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
+  Operation();
+  std::string from_key = Key(from);
+  std::string to_key = Key(to);
+  auto found = entries_.find(from_key);
+  if (found == entries_.end() || entries_.count(to_key) != 0 ||
+      FaultsOf(from_key).failing_rename || FaultsOf(to_key).failing_rename) {
+    log_.push_back("refused rename " + from_key + " to " + to_key);
+    return false;
+  }
+  log_.push_back("rename " + from_key + " to " + to_key);
+  Entry moved = std::move(found->second);
+  entries_.erase(found);
+  entries_[to_key] = std::move(moved);
+  return true;
+}
+
+bool FakeDosFiles::Remove(std::string_view path) {
+  Operation();
+  std::string key = Key(path);
+  auto found = entries_.find(key);
+  if (found == entries_.end() || FaultsOf(key).failing_remove) {
+    log_.push_back("refused remove " + key);
+    return false;
+  }
+  log_.push_back("remove " + key);
+  entries_.erase(found);
+  return true;
+}
+
+bool FakeDosFiles::LockDrive(char drive) {
+  Operation();
+  log_.push_back(std::string("lock ") + drive);
+  locked_.push_back(drive);
+  return true;
+}
+
+void FakeDosFiles::ExplainFailure(Failure what, std::string_view path) {
+  explained_.emplace_back(what, std::string(path));
 }
 
 void FakeDosFiles::Terminate(int status) { throw ProgramEnded{status}; }

@@ -28,7 +28,7 @@ class FakeDosFiles : public DosFiles {
   // of a boot-disk file also apply to the temporary file that replaces it.
   struct Faults {
     bool refuse_open = false;  // opening it, or replacing it, is refused
-    int failing_read = 0;      // this read of the file (counted from 1) reports an error
+    int failing_read = 0;  // this read of the file (counted from 1 over all its opens) fails
     int failing_write = 0;     // this write to the file fails...
     std::size_t bytes_taken_by_failing_write = 0;  // ...after the device took this many
     std::optional<std::size_t> capacity;  // the disk holds at most this many bytes of it
@@ -47,8 +47,9 @@ class FakeDosFiles : public DosFiles {
   std::vector<std::string> Names() const;
   Faults& FaultsFor(const std::string& path);
 
-  // What the console delivers, at most `chunk` bytes per read.
-  void SetConsoleInput(std::string bytes, std::size_t chunk = 4096);
+  // What the console delivers, at most `chunk` bytes per read; after it,
+  // the end of input, or with `then_fail` a read error.
+  void SetConsoleInput(std::string bytes, std::size_t chunk = 4096, bool then_fail = false);
   // After this many bytes the console refuses every write.
   void LimitConsoleOutput(std::size_t bytes) { console_limit_ = bytes; }
   const std::string& console_output() const { return console_output_; }
@@ -96,7 +97,6 @@ class FakeDosFiles : public DosFiles {
     std::string fault_key;  // whose faults apply
     bool writing = false;
     std::size_t position = 0;
-    int reads = 0;
     int writes = 0;
   };
 
@@ -109,10 +109,12 @@ class FakeDosFiles : public DosFiles {
   std::map<std::string, Entry> entries_;
   std::map<std::string, Faults> faults_;
   std::map<Handle, OpenFile> handles_;
+  std::map<std::string, int> reads_;
   Handle next_handle_ = 5;
   std::string console_input_;
   std::size_t console_position_ = 0;
   std::size_t console_chunk_ = 4096;
+  bool console_fails_at_end_ = false;
   std::optional<std::size_t> console_limit_;
   std::string console_output_;
   std::vector<std::string> log_;

@@ -1,29 +1,35 @@
-#include "dosfs/host_dos_files.h"
+#include "posix/posix_dos_files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "scoped_temp_dir.h"
 
-namespace dosfs {
+namespace posix {
 namespace {
 
 namespace fs = std::filesystem;
+using dosfs::Handle;
+using dosfs::kNoHandle;
 
-class HostDosFilesTest : public testing::Test {
+class PosixDosFilesTest : public testing::Test {
  protected:
-  HostDosFilesTest() {
-    DriveMap drives;
+  PosixDosFilesTest() {
+    host::DriveMap drives;
     drives.folders['C'] = dir_.Folder("c").string();
     drives.folders['A'] = dir_.Folder("a").string();
-    drives.folders['D'] = (dir_.path() / "not there").string();
     drives.current_folder = dir_.Folder("data").string();
-    files_ = std::make_unique<HostDosFiles>(drives);
+    files_ = std::make_unique<PosixDosFiles>(drives);
   }
 
   std::string ReadAll(std::string_view dos_path) {
@@ -36,91 +42,165 @@ class HostDosFilesTest : public testing::Test {
     return contents;
   }
 
-  bool WriteAll(std::string_view dos_path, const std::string& contents) {
-    Handle handle = files_->CreateOrEmpty(dos_path);
+  // Writes `contents` as the replacement of `dos_path` into a:\new.tmp.
+  bool Replace(std::string_view dos_path, const std::string& contents) {
+    Handle handle = files_->CreateReplacement(dos_path, "a:\\new.tmp");
     if (handle == kNoHandle) return false;
     EXPECT_EQ(files_->Write(handle, contents.data(), contents.size()), contents.size());
-    EXPECT_EQ(files_->Commit(handle), CommitResult::kDone);
+    EXPECT_EQ(files_->Commit(handle), dosfs::CommitResult::kDone);
     return files_->Close(handle);
   }
 
+  std::string Path(const std::string& relative) const { return (dir_.path() / relative).string(); }
+
   ScopedTempDir dir_;
-  std::unique_ptr<HostDosFiles> files_;
+  std::unique_ptr<PosixDosFiles> files_;
 };
 
-TEST_F(HostDosFilesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
+TEST_F(PosixDosFilesTest, ReadsRegularFilesAndNothingElse) {
   dir_.Write("c/AUTOEXEC.BAT", "upper");
-  dir_.Write("c/Dos/Himem.Sys", "himem");
-  dir_.Write("data/Boot.Dat", "sections");
+  dir_.Write("c/target.txt", "through a link");
+  fs::create_symlink(Path("c/target.txt"), Path("c/link.txt"));
+  dir_.Folder("c/folder.sys");
+  fs::create_symlink(Path("c/folder.sys"), Path("c/linkdir.sys"));
+  ASSERT_EQ(::mkfifo(Path("c/fifo.bat").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Path("c/zero.bat"));
   EXPECT_EQ(ReadAll("c:\\autoexec.bat"), "upper");
-  EXPECT_EQ(ReadAll("C:\\DOS\\HIMEM.SYS"), "himem");
-  EXPECT_EQ(ReadAll("c:/dos/himem.sys"), "himem");
-  EXPECT_EQ(ReadAll("boot.dat"), "sections");
-  dir_.Write("c/autoexec.bat", "lower");
-  EXPECT_EQ(ReadAll("c:\\autoexec.bat"), "lower");
-  EXPECT_EQ(ReadAll("c:\\AUTOEXEC.BAT"), "upper");
-}
-
-TEST_F(HostDosFilesTest, RefusesWhatDosCouldNotOpen) {
-  dir_.Folder("c/config.sys");
-  for (const char* path : {"c:\\missing.bat", "c:\\nodir\\x.sys", "c:\\config.sys", "d:\\x",
-                           "e:\\x", "c:\\", "c:\\..\\a\\x"}) {
-    EXPECT_EQ(files_->OpenExisting(path), kNoHandle) << path;
+  EXPECT_EQ(ReadAll("c:\\link.txt"), "through a link");
+  // None of these may block or stream forever: each is refused at once.
+  for (const char* path : {"c:\\folder.sys", "c:\\linkdir.sys", "c:\\fifo.bat", "c:\\zero.bat",
+                           "c:\\missing.bat", "c:\\nodir\\x.sys", "e:\\x", "c:\\"}) {
+    EXPECT_EQ(ReadAll(path), "<refused>") << path;
   }
-  EXPECT_EQ(files_->CreateOrEmpty("a:\\nodir\\x.sys"), kNoHandle);
-  EXPECT_EQ(files_->CreateOrEmpty("c:\\config.sys"), kNoHandle);
-  EXPECT_EQ(files_->CreateOrEmpty("d:\\config.sys"), kNoHandle);
-  EXPECT_FALSE(fs::exists(dir_.path() / "not there"));
 }
 
-TEST_F(HostDosFilesTest, CreatesWithTheProgramsSpellingAndReusesAMatch) {
-  EXPECT_TRUE(WriteAll("a:\\autoexec.bat", "first"));
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "a/autoexec.bat"), "first");
-  dir_.Write("a/CONFIG.SYS", "a much longer old text");
-  EXPECT_TRUE(WriteAll("a:\\config.sys", "new"));
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "a/CONFIG.SYS"), "new");
-  EXPECT_FALSE(fs::exists(dir_.path() / "a/config.sys"));
+TEST_F(PosixDosFilesTest, AReplacementIsANewFileBesideTheOldOne) {
+  fs::path old = dir_.Write("a/CONFIG.SYS", "old");
+  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(Replace("a:\\config.sys", "new"));
+  EXPECT_EQ(ReadWholeFile(old), "old");
+  EXPECT_EQ(ReadWholeFile(Path("a/new.tmp")), "new");
+  // It keeps the old file's permissions.
+  EXPECT_EQ(fs::status(Path("a/new.tmp")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // The temporary must not exist already.
+  EXPECT_EQ(files_->CreateReplacement("a:\\config.sys", "a:\\NEW.TMP"), kNoHandle);
 }
 
-TEST_F(HostDosFilesTest, AFileWithoutWritePermissionIsReadOnly) {
-  fs::path file = dir_.Write("a/config.sys", "keep");
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(files_->CreateOrEmpty("a:\\config.sys"), kNoHandle);
-  EXPECT_EQ(ReadWholeFile(file), "keep");
+TEST_F(PosixDosFilesTest, WhatCannotBeReplacedIsRefusedAndLeftAlone) {
+  fs::path read_only = dir_.Write("a/readonly.sys", "keep");
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  dir_.Folder("a/folder.sys");
+  ASSERT_EQ(::mkfifo(Path("a/fifo.sys").c_str(), 0600), 0);
+  for (const char* path : {"a:\\readonly.sys", "a:\\folder.sys", "a:\\fifo.sys", "a:\\nodir\\x.sys",
+                           "d:\\config.sys"}) {
+    EXPECT_FALSE(Replace(path, "new")) << path;
+    EXPECT_FALSE(fs::exists(Path("a/new.tmp"))) << path;
+  }
+  EXPECT_EQ(ReadWholeFile(read_only), "keep");
 }
 
-TEST_F(HostDosFilesTest, TruncatesAndKnowsWhatCannotBeCommitted) {
-  Handle handle = files_->CreateOrEmpty("a:\\x.txt");
-  ASSERT_NE(handle, kNoHandle);
-  EXPECT_EQ(files_->Write(handle, "abcdef", 6), 6u);
-  EXPECT_TRUE(files_->Truncate(handle, 2));
-  EXPECT_TRUE(files_->Close(handle));
-  EXPECT_EQ(ReadWholeFile(dir_.path() / "a/x.txt"), "ab");
+TEST_F(PosixDosFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
+  fs::path machine_file = dir_.Write("c/CONFIG.SYS", "the machine's own");
+  fs::create_symlink(machine_file, Path("a/config.sys"));
+  fs::create_symlink("/dev/null", Path("a/device.sys"));
+  fs::create_symlink(Path("nowhere"), Path("a/dangling.sys"));
+  for (const char* name : {"config.sys", "device.sys", "dangling.sys"}) {
+    std::string path = std::string("a:\\") + name;
+    ASSERT_TRUE(Replace(path, "new")) << path;
+    EXPECT_TRUE(files_->Exists(path)) << path;
+    EXPECT_TRUE(files_->Rename(path, "a:\\old.tmp")) << path;
+    EXPECT_TRUE(fs::is_symlink(Path("a/old.tmp"))) << path;  // moved as a link
+    EXPECT_TRUE(files_->Rename("a:\\new.tmp", path)) << path;
+    EXPECT_TRUE(files_->Remove("a:\\old.tmp")) << path;
+    EXPECT_FALSE(fs::is_symlink(Path(std::string("a/") + name))) << path;
+  }
+  EXPECT_EQ(ReadWholeFile(machine_file), "the machine's own");
+  EXPECT_EQ(ReadWholeFile(Path("a/config.sys")), "new");
+}
 
+TEST_F(PosixDosFilesTest, RenameNeverReplacesAndGivesTheProgramsSpelling) {
+  dir_.Write("a/STARTWR1.NEW", "new");
+  dir_.Write("a/Autoexec.Bat", "old");
+  EXPECT_FALSE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
+  EXPECT_FALSE(files_->Rename("a:\\missing.new", "a:\\x.bat"));
+  ASSERT_TRUE(files_->Remove("a:\\AUTOEXEC.BAT"));
+  EXPECT_FALSE(files_->Remove("a:\\autoexec.bat"));
+  ASSERT_TRUE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
+  EXPECT_EQ(ReadWholeFile(Path("a/autoexec.bat")), "new");
+  EXPECT_FALSE(files_->Exists("a:\\startwr1.new"));
+}
+
+TEST_F(PosixDosFilesTest, ExplainsAFailureWithTheHostPathAndTheReason) {
+  dir_.Write("a/readonly.sys", "keep");
+  fs::permissions(Path("a/readonly.sys"), fs::perms::owner_read);
+  EXPECT_EQ(files_->OpenExisting("c:\\missing.bat"), kNoHandle);
+  EXPECT_EQ(files_->CreateReplacement("a:\\readonly.sys", "a:\\new.tmp"), kNoHandle);
+  testing::internal::CaptureStderr();
+  files_->ExplainFailure(dosfs::Failure::kOpen, "c:\\missing.bat");
+  files_->ExplainFailure(dosfs::Failure::kOpen, "a:\\readonly.sys");
+  files_->ExplainFailure(dosfs::Failure::kMemory, "boot.dat");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "startwright: cannot open c:\\missing.bat (" + Path("c/missing.bat") +
+                "): No such file or directory\n"
+                "startwright: cannot open a:\\readonly.sys (" + Path("a/readonly.sys") +
+                "): the file is read-only\n"
+                "startwright: not enough memory for boot.dat\n");
+}
+
+TEST_F(PosixDosFilesTest, ADeviceThatTakesNothingAndAPipeThatCannotBeCommitted) {
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(files_->Write(full, "abc", 3), 0u);
+  ::close(full);
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
-  EXPECT_EQ(files_->Commit(pipe_ends[1]), CommitResult::kNotSupported);
+  EXPECT_EQ(files_->Commit(pipe_ends[1]), dosfs::CommitResult::kNotSupported);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
 }
 
-TEST_F(HostDosFilesTest, AFullDeviceTakesNothing) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  fs::create_symlink("/dev/full", dir_.path() / "a/config.sys");
-  Handle handle = files_->CreateOrEmpty("a:\\config.sys");
-  ASSERT_NE(handle, kNoHandle);
-  EXPECT_EQ(files_->Write(handle, "abc", 3), 0u);
-  EXPECT_EQ(files_->Commit(handle), CommitResult::kNotSupported);
-  files_->Close(handle);
+TEST_F(PosixDosFilesTest, AClosedReaderFailsTheWriteInsteadOfKillingTheProgram) {
+  PosixDosFiles::CatchSignals();
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(files_->Write(pipe_ends[1], "abc", 3), 0u);  // SIGPIPE would have ended the test
+  ::close(pipe_ends[1]);
+}
+
+TEST_F(PosixDosFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    int folder = ::open(Path("a").c_str(), O_RDONLY | O_DIRECTORY);
+    ::flock(folder, LOCK_EX);
+    [[maybe_unused]] ssize_t ignored = ::write(ready[1], "!", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(files_->LockDrive('A'));
+  std::string said = testing::internal::GetCapturedStderr();
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(said, "startwright: waiting for another startwright to finish with drive A: (" +
+                      Path("a") + ")\n");
+  EXPECT_FALSE(files_->LockDrive('E'));  // no folder: nothing to lock
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace
-}  // namespace dosfs
+}  // namespace posix
 
-namespace dosfs {
+namespace posix {
 namespace {
 
-TEST(HostConsole, ANonBlockingHandleIsWaitedFor) {
+TEST(PosixConsole, ANonBlockingHandleIsWaitedFor) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
@@ -129,7 +209,7 @@ TEST(HostConsole, ANonBlockingHandleIsWaitedFor) {
     ASSERT_EQ(::write(pipe_ends[1], "y\n", 2), 2);
     ::close(pipe_ends[1]);
   });
-  HostDosFiles files({});
+  PosixDosFiles files({});
   char data[8];
   EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 2);  // not taken for the end
   EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 0);
@@ -138,4 +218,4 @@ TEST(HostConsole, ANonBlockingHandleIsWaitedFor) {
 }
 
 }  // namespace
-}  // namespace dosfs
+}  // namespace posix

@@ -9,22 +9,25 @@ namespace textio {
 namespace {
 
 constexpr char kPath[] = "a:\\config.sys";
+constexpr char kTemporary[] = "a:\\startwr2.new";
 constexpr char kWriteReport[] = "\r\n***Error writing file: a:\\config.sys***\r\n";
 
 // Writes the lines to a boot-disk file and closes it; returns the status.
 int WriteBootDiskFile(dosfs::FakeDosFiles& files, const std::vector<std::string>& lines) {
   OutputStream console = OutputStream::StandardOutput(files);
   return RunUntilEnd([&] {
-    OutputStream file = OutputStream::CreateBootDiskFile(files, kPath, console);
+    OutputStream file = OutputStream::CreateBootDiskFile(files, console, kPath, kTemporary);
     for (const std::string& line : lines) file.WriteLine(line);
     file.Close();
   });
 }
 
-TEST(OutputStream, WritesEveryLineBreakAsCrLf) {
+TEST(OutputStream, WritesEveryLineBreakAsCrLfIntoTheTemporary) {
   dosfs::FakeDosFiles files;
-  EXPECT_EQ(WriteBootDiskFile(files, {"A", "B", ""}), 0);
-  EXPECT_EQ(files.Contents(kPath), "A\r\nB\r\n\r\n");
+  files.SetFile(kPath, "old contents");
+  EXPECT_EQ(WriteBootDiskFile(files, {"A", "B", "", "C\nD"}), 0);
+  EXPECT_EQ(files.Contents(kTemporary), "A\r\nB\r\n\r\nC\r\nD\r\n");
+  EXPECT_EQ(files.Contents(kPath), "old contents");
   EXPECT_EQ(files.commits(), 1);
   EXPECT_EQ(files.open_handles(), 0u);
   EXPECT_EQ(files.console_output(), "");
@@ -32,52 +35,35 @@ TEST(OutputStream, WritesEveryLineBreakAsCrLf) {
 
 TEST(OutputStream, AFileWithNoLinesIsEmpty) {
   dosfs::FakeDosFiles files;
-  files.SetFile(kPath, "old contents");
   EXPECT_EQ(WriteBootDiskFile(files, {}), 0);
-  EXPECT_EQ(files.Contents(kPath), "");
+  EXPECT_EQ(files.Contents(kTemporary), "");
 }
 
-TEST(OutputStream, AFailedWriteKeepsOnlyCompleteLinesAndIsReported) {
+TEST(OutputStream, EveryFailureOfTheDeviceIsReportedUnderTheBootFilesName) {
   struct Case {
     const char* name;
     dosfs::FakeDosFiles::Faults faults;
-    const char* kept;
   };
-  dosfs::FakeDosFiles::Faults cut_in_line;
-  cut_in_line.failing_write = 1;
-  cut_in_line.bytes_taken_by_failing_write = 7;
-  dosfs::FakeDosFiles::Faults cut_after_line = cut_in_line;
-  cut_after_line.bytes_taken_by_failing_write = 5;
-  dosfs::FakeDosFiles::Faults nothing_taken = cut_in_line;
-  nothing_taken.bytes_taken_by_failing_write = 0;
-  dosfs::FakeDosFiles::Faults disk_full;
-  disk_full.capacity = 11;
-  dosfs::FakeDosFiles::Faults cut_in_line_break = cut_in_line;
-  cut_in_line_break.bytes_taken_by_failing_write = 4;
+  auto faults = [](auto change) {
+    dosfs::FakeDosFiles::Faults f;
+    change(f);
+    return f;
+  };
   const Case cases[] = {
-      {"cut inside a line", cut_in_line, "AAA\r\n"},
-      {"cut between lines", cut_after_line, "AAA\r\n"},
-      {"cut inside a line break", cut_in_line_break, ""},
-      {"nothing taken", nothing_taken, ""},
-      {"disk full", disk_full, "AAA\r\nBBB\r\n"},
+      {"write cut inside a line",
+       faults([](auto& f) { f.failing_write = 1, f.bytes_taken_by_failing_write = 7; })},
+      {"write taking nothing", faults([](auto& f) { f.failing_write = 1; })},
+      {"disk full", faults([](auto& f) { f.capacity = 11; })},
+      {"commit fails", faults([](auto& f) { f.commit = dosfs::CommitResult::kFailed; })},
+      {"close fails", faults([](auto& f) { f.failing_close = true; })},
   };
   for (const Case& c : cases) {
     dosfs::FakeDosFiles files;
     files.FaultsFor(kPath) = c.faults;
     EXPECT_EQ(WriteBootDiskFile(files, {"AAA", "BBB", "CCC"}), 255) << c.name;
-    EXPECT_EQ(files.Contents(kPath), c.kept) << c.name;
     EXPECT_EQ(files.console_output(), kWriteReport) << c.name;
-  }
-}
-
-TEST(OutputStream, AFailureAtCommitOrCloseIsReported) {
-  for (int which = 0; which < 2; ++which) {
-    dosfs::FakeDosFiles files;
-    if (which == 0) files.FaultsFor(kPath).commit = dosfs::CommitResult::kFailed;
-    if (which == 1) files.FaultsFor(kPath).failing_close = true;
-    EXPECT_EQ(WriteBootDiskFile(files, {"A"}), 255) << which;
-    EXPECT_EQ(files.Contents(kPath), "A\r\n") << which;
-    EXPECT_EQ(files.console_output(), kWriteReport) << which;
+    ASSERT_EQ(files.explained().size(), 1u) << c.name;
+    EXPECT_EQ(files.explained()[0], std::make_pair(dosfs::Failure::kWrite, std::string(kPath)));
   }
 }
 
@@ -88,13 +74,18 @@ TEST(OutputStream, AFileThatCannotBeCommittedByItsNatureIsFine) {
   EXPECT_EQ(files.console_output(), "");
 }
 
-TEST(OutputStream, ManyLinesReachTheDiskWhole) {
-  dosfs::FakeDosFiles files;
+TEST(OutputStream, LinesReachTheDiskWholeWhateverTheWriteBlock) {
   std::vector<std::string> lines(20000, std::string(50, 'L'));
+  lines[7] = std::string(200000, 'W');
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
-  EXPECT_EQ(WriteBootDiskFile(files, lines), 0);
-  EXPECT_EQ(files.Contents(kPath), expected);
+  for (std::size_t block : {std::size_t{1}, std::size_t{512}, std::size_t{64} * 1024}) {
+    dosfs::Sizes sizes;
+    sizes.write_block = block;
+    dosfs::FakeDosFiles files(sizes);
+    EXPECT_EQ(WriteBootDiskFile(files, lines), 0) << block;
+    EXPECT_TRUE(files.Contents(kTemporary) == expected) << block;
+  }
 }
 
 TEST(OutputStream, TheConsoleGoesSilentAfterAFailedWrite) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "dosfs/fake_dos_files.h"
+#include "fake_run.h"
+#include "textio/output_stream.h"
 
 namespace textio {
 namespace {
@@ -17,7 +19,8 @@ std::vector<std::string> ReadAll(const std::string& bytes, EntryKind kind,
   dosfs::FakeDosFiles files;
   files.SetFile("t.txt", bytes);
   files.SetReadChunk(chunk);
-  InputStream stream = InputStream::OpenForReading(files, "t.txt");
+  OutputStream console = OutputStream::StandardOutput(files);
+  InputStream stream = InputStream::OpenForReading(files, console, "t.txt");
   std::vector<std::string> texts;
   std::string text;
   for (int guard = 0; guard < 100000; ++guard) {
@@ -73,7 +76,8 @@ TEST(ReadLine, GivesTheSameLinesWhateverTheReadSize) {
 TEST(ReadLine, AnEmptyLineIsNotTheEnd) {
   dosfs::FakeDosFiles files;
   files.SetFile("t.txt", "\nX");
-  InputStream stream = InputStream::OpenForReading(files, "t.txt");
+  OutputStream console = OutputStream::StandardOutput(files);
+  InputStream stream = InputStream::OpenForReading(files, console, "t.txt");
   std::string line = "junk";
   ReadLine(stream, line);
   EXPECT_EQ(line, "");
@@ -90,23 +94,33 @@ TEST(ReadLine, AnEmptyLineIsNotTheEnd) {
   EXPECT_TRUE(stream.failed());
 }
 
-TEST(ReadLine, AReadErrorReadsAsTheEnd) {
-  dosfs::FakeDosFiles files;
-  files.SetFile("t.txt", "AB\nCD\nEF\n");
-  files.SetReadChunk(3);
-  files.FaultsFor("t.txt").failing_read = 2;
-  InputStream stream = InputStream::OpenForReading(files, "t.txt");
-  std::string line;
-  ReadLine(stream, line);
-  EXPECT_EQ(line, "AB");
-  ReadLine(stream, line);
-  EXPECT_EQ(line, "");
-  EXPECT_TRUE(stream.at_end());
+TEST(ReadLine, AReadErrorIsReportedNotTakenForTheEnd) {
+  for (EntryKind kind : {EntryKind::kLine, EntryKind::kWord}) {
+    dosfs::FakeDosFiles files;
+    files.SetFile("t.txt", "AB\nCD\nEF\n");
+    files.SetReadChunk(3);
+    files.FaultsFor("t.txt").failing_read = 2;
+    OutputStream console = OutputStream::StandardOutput(files);
+    std::vector<std::string> read;
+    int status = RunUntilEnd([&] {
+      InputStream stream = InputStream::OpenForReading(files, console, "t.txt");
+      std::string text;
+      for (ReadEntry(stream, text, kind); !stream.failed(); ReadEntry(stream, text, kind)) {
+        read.push_back(text);
+      }
+    });
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(read, std::vector<std::string>{"AB"});
+    EXPECT_EQ(files.console_output(), "\r\n***Error reading file: t.txt***\r\n");
+    ASSERT_EQ(files.explained().size(), 1u);
+    EXPECT_EQ(files.explained()[0].first, dosfs::Failure::kRead);
+  }
 }
 
 TEST(ReadLine, ARefusedOpenIsBadAndFailed) {
   dosfs::FakeDosFiles files;
-  InputStream stream = InputStream::OpenForReading(files, "missing.txt");
+  OutputStream console = OutputStream::StandardOutput(files);
+  InputStream stream = InputStream::OpenForReading(files, console, "missing.txt");
   EXPECT_EQ(stream.state().flags(), kBad | kFailed);
   std::string line = "x";
   ReadLine(stream, line);

@@ -15,10 +15,11 @@ int RunUntilEnd(const std::function<void()>& body) {
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-  std::string entry;
   return RunUntilEnd([&] {
-    textio::OutputStream out = textio::OutputStream::CreateBootDiskFile(files, destination, console);
-    builder::CopySection(files, console, section, entry, out);
+    // Written straight into `destination`: it serves as its own temporary.
+    textio::OutputStream out =
+        textio::OutputStream::CreateBootDiskFile(files, console, destination, destination);
+    builder::CopySection(files, console, section, out);
     out.Close();
   });
 }

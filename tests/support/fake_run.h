@@ -12,8 +12,9 @@
 // fake's Terminate (that status).
 int RunUntilEnd(const std::function<void()>& body);
 
-// Copies `section` of the fake's boot.dat into the fake file `destination`
-// through a boot-disk stream; returns the status as RunUntilEnd does.
+// Copies `section` of the fake's boot.dat into the fake file `destination`,
+// which must not exist yet, through a boot-disk stream; returns the status
+// as RunUntilEnd does.
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination);
 

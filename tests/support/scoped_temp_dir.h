@@ -1,11 +1,11 @@
 #ifndef STARTWRIGHT_TESTS_SUPPORT_SCOPED_TEMP_DIR_H_
 #define STARTWRIGHT_TESTS_SUPPORT_SCOPED_TEMP_DIR_H_
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -13,9 +13,14 @@
 class ScopedTempDir {
  public:
   ScopedTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "startwright-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() /
+              ("startwright-" + std::to_string(random() % 1000000000000ull));
+      if (std::filesystem::create_directory(path_)) return;
+    }
+    throw std::runtime_error("no fresh temporary folder");
   }
   ~ScopedTempDir() {
     std::error_code ignored;

@@ -1,0 +1,82 @@
+#include "host/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include "scoped_temp_dir.h"
+
+namespace host {
+namespace {
+
+using Status = HostName::Status;
+
+class HostNamesTest : public testing::Test {
+ protected:
+  HostNamesTest() {
+    drives_.folders['C'] = dir_.Folder("c").string();
+    drives_.folders['D'] = (dir_.path() / "not there").string();
+    drives_.current_folder = dir_.Folder("data").string();
+  }
+
+  std::string Under(const std::string& relative) const { return (dir_.path() / relative).string(); }
+
+  ScopedTempDir dir_;
+  DriveMap drives_;
+};
+
+TEST_F(HostNamesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
+  dir_.Write("c/AUTOEXEC.BAT", "");
+  dir_.Write("c/Dos/Himem.Sys", "");
+  dir_.Write("data/Boot.Dat", "");
+  struct Case {
+    const char* dos_path;
+    const char* host_path;
+  } cases[] = {
+      {"c:\\autoexec.bat", "c/AUTOEXEC.BAT"},
+      {"C:\\DOS\\HIMEM.SYS", "c/Dos/Himem.Sys"},
+      {"c:/dos/himem.sys", "c/Dos/Himem.Sys"},
+      {"boot.dat", "data/Boot.Dat"},
+  };
+  for (const Case& c : cases) {
+    HostName name = FindHostName(drives_, c.dos_path);
+    EXPECT_EQ(name.status, Status::kExists) << c.dos_path;
+    EXPECT_EQ(name.path, Under(c.host_path)) << c.dos_path;
+    EXPECT_TRUE(name.also_matching.empty()) << c.dos_path;
+  }
+}
+
+TEST_F(HostNamesTest, AmongSeveralMatchesTheExactOneElseTheFirstInOrderIsUsed) {
+  for (const char* name : {"autoexec.bat", "AUTOEXEC.BAT", "Autoexec.Bat"}) {
+    dir_.Write(std::string("c/") + name, name);
+  }
+  HostName exact = FindHostName(drives_, "c:\\Autoexec.Bat");
+  EXPECT_EQ(exact.path, Under("c/Autoexec.Bat"));
+  EXPECT_EQ(exact.also_matching, (std::vector<std::string>{"AUTOEXEC.BAT", "autoexec.bat"}));
+  HostName inexact = FindHostName(drives_, "c:\\AutoExec.bat");
+  EXPECT_EQ(inexact.path, Under("c/AUTOEXEC.BAT"));  // "A" < "a" in byte order
+  EXPECT_EQ(inexact.also_matching, (std::vector<std::string>{"Autoexec.Bat", "autoexec.bat"}));
+}
+
+TEST_F(HostNamesTest, SaysWhereAPathLeadsNowhere) {
+  dir_.Write("c/config.sys", "");
+  struct Case {
+    const char* dos_path;
+    Status status;
+    const char* host_path;  // nullptr: none
+  } cases[] = {
+      {"c:\\missing.bat", Status::kAbsent, "c/missing.bat"},
+      {"c:\\nodir\\x.sys", Status::kNoFolder, "c/nodir/x.sys"},
+      {"c:\\config.sys\\x", Status::kNoFolder, "c/config.sys/x"},
+      {"c:\\..\\c\\config.sys", Status::kNoFolder, "c/../c/config.sys"},
+      {"d:\\x", Status::kNoFolder, "not there/x"},
+      {"e:\\x", Status::kNoDrive, nullptr},
+      {"c:\\", Status::kNoDrive, nullptr},
+  };
+  for (const Case& c : cases) {
+    HostName name = FindHostName(drives_, c.dos_path);
+    EXPECT_EQ(name.status, c.status) << c.dos_path;
+    EXPECT_EQ(name.path, c.host_path ? Under(c.host_path) : "") << c.dos_path;
+  }
+}
+
+}  // namespace
+}  // namespace host
