@@ -81,9 +81,11 @@ TEST(Corpus, RealStartUpFilesGiveWhatTheLiteralFilterGives) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, expected::kQuestions + expected::kWritingBoth +
                               (system_menu ? expected::kWarning : ""));
-    EXPECT_EQ(ReadWholeFile(dir.path() / "a" / "autoexec.bat"), startup);
-    EXPECT_EQ(ReadWholeFile(dir.path() / "a" / "config.sys"), system);
-    EXPECT_TRUE(OnlyWholeLines(system));
+    const std::string written_startup = ReadFileAnyCase(dir.path() / "a", "autoexec.bat");
+    const std::string written_system = ReadFileAnyCase(dir.path() / "a", "config.sys");
+    EXPECT_EQ(written_startup, startup);
+    EXPECT_EQ(written_system, system);
+    EXPECT_TRUE(OnlyWholeLines(written_startup) && OnlyWholeLines(written_system));
   }
 }
 

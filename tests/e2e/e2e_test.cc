@@ -1,7 +1,6 @@
 // Runs the built program on temporary drive folders and compares its console
 // output, exit status and written files byte for byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "expected_console.h"
 #include "test_machine.h"
@@ -13,14 +12,16 @@ using expected::kQuestions;
 using expected::kWritingBoth;
 using expected::kWritingStartup;
 
+const std::string kInvalidChoice = "\r\n***Invalid choice: enter a number from 1 to 9***\r\n";
+
 TEST(EndToEnd, WritesBothBootDiskFiles) {
   Machine machine;
   ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kQuestions + kWritingBoth);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
-  EXPECT_EQ(machine.Floppy("config.sys"), kSystemNoCdRom);
+  EXPECT_EQ(machine.FloppyFolder(),
+            (FloppyEntries{{"AUTOEXEC.BAT", kStartupNoCdRom}, {"CONFIG.SYS", kSystemNoCdRom}}));
 }
 
 TEST(EndToEnd, CdRomDriversAndWindows95ChangeTheFiles) {
@@ -35,12 +36,14 @@ TEST(EndToEnd, CdRomDriversAndWindows95ChangeTheFiles) {
             "COUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n");
 }
 
-TEST(EndToEnd, ReusesAnExistingFileWhateverItsCase) {
+TEST(EndToEnd, ReplacesAnOldFloppyWholeAndLeavesTheUsersFilesAlone) {
   Machine machine;
+  machine.WriteOldFloppy();
   machine.dir().Write("a/AUTOEXEC.BAT", std::string(10000, 'x'));
-  EXPECT_EQ(machine.Run("n n 2").status, 0);
-  EXPECT_EQ(machine.Floppy("AUTOEXEC.BAT"), kStartupNoCdRom);
-  EXPECT_FALSE(fs::exists(machine.Path("a/autoexec.bat")));
+  ProcessResult result = machine.Run("n n 2");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
 }
 
 TEST(EndToEnd, WarnsAboutAMultipleConfigurationMenu) {
@@ -51,62 +54,72 @@ TEST(EndToEnd, WarnsAboutAMultipleConfigurationMenu) {
   EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::kWarning);
 }
 
-TEST(EndToEnd, ReportsEveryFileThatCannotBeOpened) {
+TEST(EndToEnd, AChoiceWithoutAMenuRowEndsTheProgramBeforeAnyFile) {
+  for (const char* input : {"n\nn\n12\n", "n\nn\n0\n", "n\nn\nx\n", "y\n", "", "n\nn\n-1\n"}) {
+    Machine machine;
+    machine.WriteOldFloppy();
+    ProcessResult result = machine.Run(input);
+    EXPECT_EQ(result.status, 255) << input;
+    EXPECT_EQ(result.out, kQuestions + kInvalidChoice) << input;
+    EXPECT_EQ(result.err, "") << input;
+    EXPECT_EQ(machine.FloppyFolder(), kOldFloppy) << input;
+  }
+}
+
+TEST(EndToEnd, AFileThatCannotBeOpenedLeavesTheFloppyAsItWas) {
   struct Case {
     const char* remove;  // relative to the machine folder
     const char* report;
     bool second_run;
-    const char* startup_left;
   } cases[] = {
-      {"c/AUTOEXEC.BAT", "c:\\autoexec.bat", false, ""},
-      {"data/boot.dat", "boot.dat", false, ""},
-      {"data/include.lst", "include.lst", false, "@ECHO OFF\r\nPROMPT $P$G\r\n"},
-      {"data/remove2.lst", "remove2.lst", false, "@ECHO OFF\r\nPROMPT $P$G\r\n"},
-      {"c/Config.Sys", "c:\\config.sys", true, nullptr},
+      {"c/AUTOEXEC.BAT", "c:\\autoexec.bat", false}, {"data/boot.dat", "boot.dat", false},
+      {"data/include.lst", "include.lst", false},    {"data/remove2.lst", "remove2.lst", false},
+      {"c/Config.Sys", "c:\\config.sys", true},
   };
   for (const Case& c : cases) {
-    Machine machine;
-    fs::remove(machine.Path(c.remove));
-    ProcessResult result = machine.Run("n\nn\n2\n");
-    EXPECT_EQ(result.status, 255) << c.remove;
-    EXPECT_EQ(result.out, kQuestions + (c.second_run ? kWritingBoth : kWritingStartup) +
-                              expected::OpenError(c.report))
-        << c.remove;
-    EXPECT_EQ(machine.Floppy("autoexec.bat"), c.startup_left ? c.startup_left : kStartupNoCdRom)
-        << c.remove;
-    EXPECT_EQ(machine.Floppy("config.sys"), c.second_run ? "" : "<none>") << c.remove;
+    for (bool old_floppy : {true, false}) {
+      Machine machine;
+      if (old_floppy) machine.WriteOldFloppy();
+      fs::remove(machine.Path(c.remove));
+      ProcessResult result = machine.Run("n\nn\n2\n");
+      EXPECT_EQ(result.status, 255) << c.remove;
+      EXPECT_EQ(result.out, kQuestions + (c.second_run ? kWritingBoth : kWritingStartup) +
+                                expected::OpenError(c.report))
+          << c.remove;
+      EXPECT_EQ(machine.FloppyFolder(), old_floppy ? kOldFloppy : FloppyEntries{}) << c.remove;
+    }
   }
 }
 
-TEST(EndToEnd, ReportsADestinationThatCannotBeCreated) {
+TEST(EndToEnd, EveryReportIsExplainedOnStandardError) {
+  SKIP_ON(Platform::kDos, "DOS has no standard error to explain on");
+  SKIP_ON(Platform::kWindows, "the reasons are the system's own texts");
   Machine machine;
-  fs::create_directory(machine.Path("a/config.sys"));
+  fs::remove(machine.Path("c/Config.Sys"));
   ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::OpenError("a:\\config.sys"));
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
-
-  // A floppy drive with no folder: nothing can be created on it.
-  Machine no_floppy;
-  ProcessResult missing = no_floppy.RunWithArguments(
-      {"--drive", "c=" + no_floppy.Path("c"), "--data", no_floppy.Path("data")}, "n n 2");
-  EXPECT_EQ(missing.status, 255);
-  EXPECT_EQ(missing.out, kQuestions + kWritingStartup + expected::OpenError("a:\\autoexec.bat"));
-  EXPECT_NE(missing.err.find("--drive a="), std::string::npos);
-  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
+  EXPECT_EQ(result.err, "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
+                            "): No such file or directory\n");
+  machine.dir().Folder("c/config.sys");
+  result = machine.Run("n\nn\n2\n");
+  EXPECT_EQ(result.err, "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
+                            "): not a regular file\n");
 }
 
-TEST(EndToEnd, AFullFloppyIsReported) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+TEST(EndToEnd, ANameMatchingSeveralHostFilesIsNotedOnce) {
+  SKIP_ON(Platform::kDos, "DOS names have one case");
+  SKIP_ON(Platform::kWindows, "Windows names have one case");
   Machine machine;
-  fs::create_symlink("/dev/full", machine.Path("a/config.sys"));
+  machine.dir().Write("c/autoexec.bat", "lh c:\\mouse\\mouse.com\r\n");
   ProcessResult result = machine.Run("n\nn\n2\n");
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"));
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "startwright: c:\\autoexec.bat matches more than one file; using " +
+                            machine.Path("c/autoexec.bat") + ", not AUTOEXEC.BAT\n");
+  EXPECT_EQ(machine.Floppy("autoexec.bat"), "@ECHO OFF\r\nPROMPT $P$G\r\nLH C:\\MOUSE\\MOUSE.COM\r\n");
 }
 
 TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
+  SKIP_ON(Platform::kDos, "the DOS program takes no options");
   Machine machine;
   for (const char* bad : {"--bogus", "stray", "--drive"}) {
     ProcessResult result = machine.Run("n n 2", {bad});
@@ -114,7 +127,7 @@ TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(result.out, "") << bad;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << bad;
   }
-  EXPECT_FALSE(fs::exists(machine.Path("a/autoexec.bat")));
+  EXPECT_TRUE(machine.FloppyFolder().empty());
   ProcessResult help = machine.RunWithArguments({"--help"}, "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--drive"), std::string::npos);
@@ -124,30 +137,21 @@ TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 }
 
-TEST(EndToEnd, ClosedConsoleHandlesNeverLeakIntoTheFloppy) {
+TEST(EndToEnd, ClosedStandardHandlesNeverLeakIntoTheFloppy) {
+  SKIP_ON(Platform::kWindows, "Wine cannot start a program with its standard handles closed");
+  SKIP_ON(Platform::kDos, "DOSBox gives a program its own console");
   Machine machine;
-  ProcessResult result = machine.Run("", {}, {.closed_console = true});
+  ProcessResult result = machine.Run("n\nn\n2\n", {}, {.closed_output = true});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom);
-  EXPECT_EQ(machine.Floppy("config.sys"),
-            "@ECHO OFF\r\nPROMPT $P$G\r\nCOUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n");
-  // A report made while the floppy file holds the console's handle number
-  // must not land in it: the console has already failed by then.
-  fs::remove(machine.Path("data/boot.dat"));
-  result = machine.Run("", {}, {.closed_console = true});
+  EXPECT_EQ(machine.FloppyFolder(),
+            (FloppyEntries{{"AUTOEXEC.BAT", kStartupNoCdRom}, {"CONFIG.SYS", kSystemNoCdRom}}));
+  // A report made while a floppy file could have taken the console's handle
+  // number must not land in it, and nothing is left.
+  fs::remove(machine.Path("data/include.lst"));
+  machine.WriteOldFloppy();
+  result = machine.Run("n\nn\n2\n", {}, {.closed_output = true});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), "");
-}
-
-TEST(EndToEnd, EmptyInputStillBuildsBothFiles) {
-  Machine machine;
-  ProcessResult result = machine.Run("");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-  // Menu choice 0: the default section for both files.
-  EXPECT_EQ(machine.Floppy("config.sys"),
-            "@ECHO OFF\r\nPROMPT $P$G\r\nCOUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n");
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct AnswerSet {
 
 const AnswerSet kAnswerSets[] = {
     {"n-n-1", "n\nn\n1\n"},   {"n-y-2", "n\ny\n2\n"}, {"y-n-2", "y\nn\n2\n"},
-    {"y-y-9", "y\r\ny\r\n9\r\n"}, {"n-y-9", "n\ny\n9\n"}, {"n-n-42", "n\nn\n42\n"},
+    {"y-y-9", "y\r\ny\r\n9\r\n"}, {"n-y-9", "n\ny\n9\n"},
 };
 
 void CheckMachine(const std::string& machine, bool has_menu) {
@@ -39,7 +39,7 @@ void CheckMachine(const std::string& machine, bool has_menu) {
     for (const char* file : {"autoexec.bat", "config.sys"}) {
       std::string wanted = ReadWholeFile(expected_folder / file);
       ASSERT_NE(wanted, "<none>") << "missing " << (expected_folder / file);
-      EXPECT_EQ(ReadWholeFile(floppy.path() / file), wanted) << file;
+      EXPECT_EQ(ReadFileAnyCase(floppy.path(), file), wanted) << file;
     }
   }
 }

@@ -1,12 +1,15 @@
 // The failures a user meets on real disks, on real files: a floppy that fills
-// up at any point, a write-protected floppy, missing folders, folders where
-// files should be, and a source that cannot be read.
+// up at any point, a write-protected floppy, read-only files, folders,
+// devices and FIFOs where files should be, links into the machine's drive,
+// a source that cannot be read, a replacement that fails half-way and too
+// little memory. Whatever fails, the floppy is left exactly as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "expected_console.h"
 #include "scoped_tmpfs.h"
 #include "test_machine.h"
-#include "whole_lines.h"
 
 namespace {
 
@@ -15,44 +18,36 @@ using expected::kQuestions;
 using expected::kWritingBoth;
 using expected::kWritingStartup;
 
-// The longest run of whole lines of `full` that fits in `bytes`.
-std::string WholeLinesWithin(const std::string& full, std::size_t bytes) {
-  std::size_t end = full.rfind('\n', bytes == 0 ? std::string::npos : bytes - 1);
-  if (bytes == 0 || end == std::string::npos) return "";
-  return full.substr(0, end + 1);
-}
-
-TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsReported) {
+TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
+  SKIP_ON(Platform::kWindows, "Wine cannot run under a file-size limit");
+  SKIP_ON(Platform::kDos, "DOSBox knows no file-size limit");
   Machine machine;
   const std::size_t startup = kStartupNoCdRom.size();
   const std::size_t system = kSystemNoCdRom.size();
   for (std::size_t room = 0; room <= std::max(startup, system) + 1; ++room) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
     fs::remove_all(machine.Path("a"));
     machine.dir().Folder("a");
+    machine.WriteOldFloppy();
     ProcessResult result = machine.Run("n\nn\n2\n", {}, {.file_size = static_cast<long>(room)});
-    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-    std::string written_startup = machine.Floppy("autoexec.bat");
-    std::string written_system = machine.Floppy("config.sys");
     if (room < startup) {
       EXPECT_EQ(result.status, 255);
       EXPECT_EQ(result.out, kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat"));
-      EXPECT_EQ(written_startup, WholeLinesWithin(kStartupNoCdRom, room));
-      EXPECT_EQ(written_system, "<none>");
+      EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
     } else if (room < system) {
       EXPECT_EQ(result.status, 255);
       EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"));
-      EXPECT_EQ(written_startup, kStartupNoCdRom);
-      EXPECT_EQ(written_system, WholeLinesWithin(kSystemNoCdRom, room));
+      EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-      EXPECT_EQ(written_startup, kStartupNoCdRom);
-      EXPECT_EQ(written_system, kSystemNoCdRom);
+      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
     }
   }
 }
 
-TEST(FailingDisks, AFullMemoryDiskKeepsOnlyWholeLines) {
+TEST(FailingDisks, AFullMemoryDiskIsLeftAsItWas) {
+  SKIP_ON(Platform::kDos, "DOSBox's mounted folders never fill up");
   // Long files, so that the floppy fills up at many points of both runs.
   Machine machine;
   std::string startup, system;
@@ -63,54 +58,62 @@ TEST(FailingDisks, AFullMemoryDiskKeepsOnlyWholeLines) {
   machine.dir().Write("c/AUTOEXEC.BAT", startup);
   machine.dir().Write("c/Config.Sys", system);
   ASSERT_EQ(machine.Run("n\ny\n2\n").status, 0);
-  const std::string full_startup = machine.Floppy("autoexec.bat");
-  const std::string full_system = machine.Floppy("config.sys");
-  ASSERT_GT(full_startup.size() + full_system.size(), 40000u);
+  const FloppyEntries written = machine.FloppyFolder();
+  ASSERT_GT(written.at("AUTOEXEC.BAT").size() + written.at("CONFIG.SYS").size(), 40000u);
 
   const long kFloppySize = 64 * 1024;
   int failed_in_startup = 0, failed_in_system = 0;
   for (long filler = 0; filler < kFloppySize; filler += 4096) {
+    SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
     fs::remove_all(machine.Path("a"));
     machine.dir().Folder("a");
     ScopedTmpfs floppy(machine.Path("a"), kFloppySize);
     if (!floppy.mounted()) GTEST_SKIP() << "cannot mount a memory file system here";
+    machine.dir().Write("a/old.bat", "old\r\n");
     if (filler > 0) machine.dir().Write("a/filler.bin", std::string(filler, 'F'));
+    const FloppyEntries before = machine.FloppyFolder();
     ProcessResult result = machine.Run("n\ny\n2\n");
-    SCOPED_TRACE("filler of " + std::to_string(filler) + " bytes");
-    std::string written_startup = machine.Floppy("autoexec.bat");
-    std::string written_system = machine.Floppy("config.sys");
     if (result.status == 0) {
-      EXPECT_EQ(written_startup, full_startup);
-      EXPECT_EQ(written_system, full_system);
+      FloppyEntries after = machine.FloppyFolder();
+      EXPECT_EQ(after.at("AUTOEXEC.BAT"), written.at("AUTOEXEC.BAT"));
+      EXPECT_EQ(after.at("CONFIG.SYS"), written.at("CONFIG.SYS"));
       continue;
     }
     ASSERT_EQ(result.status, 255);
-    EXPECT_TRUE(OnlyWholeLines(written_startup));
-    if (written_system == "<none>") {
+    EXPECT_EQ(machine.FloppyFolder(), before);
+    if (result.out == kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat")) {
       ++failed_in_startup;
-      EXPECT_EQ(result.out, kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat"));
-      EXPECT_TRUE(full_startup.starts_with(written_startup));
     } else {
-      ++failed_in_system;
       EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"));
-      EXPECT_EQ(written_startup, full_startup);
-      EXPECT_TRUE(OnlyWholeLines(written_system));
-      EXPECT_TRUE(full_system.starts_with(written_system));
+      ++failed_in_system;
     }
   }
   EXPECT_GT(failed_in_startup, 0);
   EXPECT_GT(failed_in_system, 0);
 }
 
-TEST(FailingDisks, AWriteProtectedFloppyIsReported) {
+TEST(FailingDisks, AWriteProtectedFloppyIsReportedAndLeftAlone) {
+  SKIP_ON(Platform::kDos, "DOSBox writes to a folder whatever its mount");
   Machine machine;
-  ScopedTmpfs floppy(machine.Path("a"), 64 * 1024, /*read_only=*/true);
+  ScopedTmpfs floppy(machine.Path("a"), 64 * 1024);
   if (!floppy.mounted()) GTEST_SKIP() << "cannot mount a memory file system here";
+  machine.WriteOldFloppy();
+  ASSERT_TRUE(floppy.MakeReadOnly());
   ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, kQuestions + kWritingStartup + expected::OpenError("a:\\autoexec.bat"));
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(fs::is_empty(machine.Path("a")));
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
+}
+
+TEST(FailingDisks, AReadOnlyFloppyFileIsReportedAndLeftAlone) {
+  SKIP_ON(Platform::kDos, "DOSBox run as root ignores host permissions");
+  Machine machine;
+  machine.WriteOldFloppy();
+  fs::permissions(machine.Path("a/config.sys"), fs::perms::owner_read | fs::perms::group_read);
+  ProcessResult result = machine.Run("n\nn\n2\n");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::OpenError("a:\\config.sys"));
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
 }
 
 TEST(FailingDisks, MissingFoldersAndFoldersInPlaceOfFiles) {
@@ -118,44 +121,134 @@ TEST(FailingDisks, MissingFoldersAndFoldersInPlaceOfFiles) {
     const char* name;
     const char* make_folder;  // made a folder, in place of the file
     const char* drive_c;      // the folder drive C is mapped to
-    const char* shown;
+    bool second_run;
     const char* report;
   } cases[] = {
-      {"drive C folder missing", nullptr, "no such folder", "1", "c:\\autoexec.bat"},
-      {"folder as start-up file", "c/AUTOEXEC.BAT", "c", "1", "c:\\autoexec.bat"},
-      {"folder as system file", "c/Config.Sys", "c", "2", "c:\\config.sys"},
-      {"folder as section file", "data/boot.dat", "c", "1", "boot.dat"},
-      {"folder as inclusion list", "data/include.lst", "c", "1", "include.lst"},
-      {"folder as floppy file", "a/autoexec.bat", "c", "1", "a:\\autoexec.bat"},
+      {"drive C folder missing", nullptr, "no such folder", false, "c:\\autoexec.bat"},
+      {"folder as start-up file", "c/AUTOEXEC.BAT", "c", false, "c:\\autoexec.bat"},
+      {"folder as system file", "c/Config.Sys", "c", true, "c:\\config.sys"},
+      {"folder as section file", "data/boot.dat", "c", false, "boot.dat"},
+      {"folder as inclusion list", "data/include.lst", "c", false, "include.lst"},
+      {"folder as floppy file", "a/config.sys", "c", true, "a:\\config.sys"},
   };
   for (const Case& c : cases) {
     Machine machine;
+    machine.dir().Write("a/autoexec.bat", "old autoexec\r\n");
     if (c.make_folder) {
       fs::remove(machine.Path(c.make_folder));
       machine.dir().Folder(c.make_folder);
     }
+    const FloppyEntries before = machine.FloppyFolder();
     ProcessResult result = machine.RunWithArguments(
         {"--drive", "c=" + machine.Path(c.drive_c), "--drive", "a=" + machine.Path("a"), "--data",
          machine.Path("data")},
         "n\nn\n2\n");
     EXPECT_EQ(result.status, 255) << c.name;
-    EXPECT_EQ(result.out, kQuestions + (c.shown[0] == '1' ? kWritingStartup : kWritingBoth) +
+    EXPECT_EQ(result.out, kQuestions + (c.second_run ? kWritingBoth : kWritingStartup) +
                               expected::OpenError(c.report))
         << c.name;
+    EXPECT_EQ(machine.FloppyFolder(), before) << c.name;
   }
 }
 
-TEST(FailingDisks, ASourceWhoseReadFailsReadsAsEnded) {
+TEST(FailingDisks, DevicesAndFifosInEveryRoleAreRefusedAtOnce) {
+  SKIP_ON(Platform::kWindows, "Windows folders hold no FIFOs or device links");
+  SKIP_ON(Platform::kDos, "DOSBox shows neither FIFOs nor device links as files");
+  struct Case {
+    const char* name;  // relative to the machine folder
+    const char* zero_link;  // else a FIFO
+    bool second_run;
+    const char* report;
+  } cases[] = {
+      {"c/AUTOEXEC.BAT", nullptr, false, "c:\\autoexec.bat"},
+      {"c/AUTOEXEC.BAT", "/dev/zero", false, "c:\\autoexec.bat"},
+      {"data/boot.dat", nullptr, false, "boot.dat"},
+      {"data/boot.dat", "/dev/zero", false, "boot.dat"},
+      {"data/include.lst", nullptr, false, "include.lst"},
+      {"data/remove2.lst", "/dev/zero", false, "remove2.lst"},
+      {"a/config.sys", nullptr, true, "a:\\config.sys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.zero_link ? " on /dev/zero" : " as a FIFO"));
+    Machine machine;
+    fs::remove(machine.Path(c.name));
+    if (c.zero_link) {
+      fs::create_symlink(c.zero_link, machine.Path(c.name));
+    } else {
+      ASSERT_EQ(::mkfifo(machine.Path(c.name).c_str(), 0600), 0);
+    }
+    const FloppyEntries before = machine.FloppyFolder();
+    ProcessResult result = machine.Run("n\nn\n2\n", {}, {.seconds = 20});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kQuestions + (c.second_run ? kWritingBoth : kWritingStartup) +
+                              expected::OpenError(c.report));
+    EXPECT_EQ(machine.FloppyFolder(), before);
+  }
+}
+
+TEST(FailingDisks, ASourceWhoseReadFailsIsReported) {
+  SKIP_ON(Platform::kWindows, "Wine reads the link's target through its own layer");
+  SKIP_ON(Platform::kDos, "DOSBox reads the link's target through its own layer");
   // Reading a process's own memory at offset 0 fails with an I/O error.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc here";
   Machine machine;
+  machine.WriteOldFloppy();
   fs::remove(machine.Path("c/AUTOEXEC.BAT"));
   fs::create_symlink("/proc/self/mem", machine.Path("c/AUTOEXEC.BAT"));
   ProcessResult result = machine.Run("n\nn\n2\n");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, kQuestions + kWritingStartup +
+                            "\r\n***Error reading file: c:\\autoexec.bat***\r\n");
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
+}
+
+TEST(FailingDisks, LinksIntoTheMachinesDriveAreReplacedNotWrittenThrough) {
+  SKIP_ON(Platform::kWindows, "Wine follows the links it is shown");
+  SKIP_ON(Platform::kDos, "DOSBox follows the links it is shown");
+  Machine machine;
+  const std::string machine_startup = ReadWholeFile(machine.Path("c/AUTOEXEC.BAT"));
+  const std::string machine_system = ReadWholeFile(machine.Path("c/Config.Sys"));
+  fs::create_symlink(machine.Path("c/AUTOEXEC.BAT"), machine.Path("a/autoexec.bat"));
+  fs::create_hard_link(machine.Path("c/Config.Sys"), machine.Path("a/config.sys"));
+  ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-  EXPECT_EQ(machine.Floppy("autoexec.bat"), "@ECHO OFF\r\nPROMPT $P$G\r\n");
-  EXPECT_EQ(machine.Floppy("config.sys"), kSystemNoCdRom);
+  EXPECT_EQ(ReadWholeFile(machine.Path("c/AUTOEXEC.BAT")), machine_startup);
+  EXPECT_EQ(ReadWholeFile(machine.Path("c/Config.Sys")), machine_system);
+  EXPECT_EQ(machine.FloppyFolder(),
+            (FloppyEntries{{"AUTOEXEC.BAT", kStartupNoCdRom}, {"CONFIG.SYS", kSystemNoCdRom}}));
+}
+
+TEST(FailingDisks, AReplacementThatFailsHalfWayPutsBothOldFilesBack) {
+  SKIP_ON(Platform::kWindows, "bind mounts are not seen as such under Wine");
+  SKIP_ON(Platform::kDos, "DOSBox renames through its own layer");
+  Machine machine;
+  machine.WriteOldFloppy();
+  // A file bound over the old a:\config.sys can be read and written but not
+  // moved aside, so the second file's step of the replacement fails.
+  machine.dir().Write("bound.sys", "old config\r\n");
+  ScopedBindMount bound(machine.Path("bound.sys"), machine.Path("a/config.sys"));
+  if (!bound.mounted()) GTEST_SKIP() << "cannot bind-mount here";
+  ProcessResult result = machine.Run("n\nn\n2\n");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"));
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
+}
+
+TEST(FailingDisks, TooLittleMemoryIsReportedAndLeavesTheFloppyAsItWas) {
+  SKIP_ON(Platform::kWindows, "Wine cannot run under an address-space limit");
+  SKIP_ON(Platform::kDos, "the DOS build has its own memory limits");
+#ifdef STARTWRIGHT_SANITIZED
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+#endif
+  Machine machine;
+  machine.WriteOldFloppy();
+  machine.dir().Write("c/AUTOEXEC.BAT", "lh " + std::string(300 << 20, 'm') + "\r\n");
+  ProcessResult result = machine.Run("n\nn\n2\n", {}, {.address_space = 256L << 20});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, kQuestions + kWritingStartup +
+                            "\r\n***Not enough memory for file: c:\\autoexec.bat***\r\n");
+  EXPECT_EQ(result.err, "startwright: not enough memory for c:\\autoexec.bat\n");
+  EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
 }
 
 }  // namespace

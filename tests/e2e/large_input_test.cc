@@ -1,13 +1,14 @@
 // Large and strange input: megabyte lines and words, random binary files and
-// console input. Every run must end with the right result and leave only
-// whole lines on the floppy.
+// console input. Every run must end with exactly the result of the core on
+// in-memory files.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "dosfs/fake_dos_files.h"
 #include "expected_console.h"
+#include "fake_run.h"
 #include "test_machine.h"
-#include "whole_lines.h"
 
 namespace {
 
@@ -38,26 +39,54 @@ std::string RandomBytes(std::mt19937& random, std::size_t max_size) {
   return bytes;
 }
 
-TEST(LargeInput, RandomBinaryFilesAndAnswersEndWithWholeLines) {
+// The core run on the in-memory file services with the same files and
+// answers: what the real program does must be exactly that.
+struct CoreOutcome {
+  int status;
+  std::string console;
+  FloppyEntries floppy;
+};
+
+CoreOutcome RunCoreOnFake(const std::map<std::string, std::string>& files_by_dos_path,
+                          const std::string& input) {
+  dosfs::FakeDosFiles files;
+  for (const auto& [path, contents] : files_by_dos_path) files.SetFile(path, contents);
+  files.SetConsoleInput(input);
+  CoreOutcome outcome{RunProgramOnFake(files), files.console_output(), {}};
+  for (const std::string& name : files.Names()) {
+    if (name.starts_with("A:\\")) outcome.floppy[name.substr(3)] = *files.Contents(name);
+  }
+  return outcome;
+}
+
+TEST(LargeInput, RandomBinaryFilesAndAnswersGiveWhatTheCoreGives) {
   std::mt19937 random(1995);
+  const std::pair<const char*, const char*> kFiles[] = {
+      {"c/AUTOEXEC.BAT", "c:\\autoexec.bat"}, {"c/Config.Sys", "c:\\config.sys"},
+      {"data/boot.dat", "boot.dat"},          {"data/include.lst", "include.lst"},
+      {"data/remove.lst", "remove.lst"},      {"data/remove2.lst", "remove2.lst"},
+      {"a/CONFIG.SYS", "a:\\config.sys"}};
   for (int round = 0; round < 40; ++round) {
-    Machine machine;
-    for (const char* file : {"c/AUTOEXEC.BAT", "c/Config.Sys", "data/boot.dat",
-                             "data/include.lst", "data/remove.lst", "data/remove2.lst"}) {
-      machine.dir().Write(file, RandomBytes(random, 20000));
-    }
-    // Some rounds name a real section so that bodies get copied.
-    if (round % 2 == 0) {
-      machine.dir().Write("data/boot.dat",
-                          "zandor1.dat\n" + RandomBytes(random, 5000) + "\rzandor2.dat\r\n" +
-                              RandomBytes(random, 5000));
-    }
-    ProcessResult result = machine.Run(RandomBytes(random, 64), {}, {.seconds = 20});
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with(kQuestions));
-    EXPECT_TRUE(OnlyWholeLines(machine.Floppy("autoexec.bat")));
-    EXPECT_TRUE(OnlyWholeLines(machine.Floppy("config.sys")));
+    Machine machine;
+    std::map<std::string, std::string> by_dos_path;
+    for (const auto& [relative, dos_path] : kFiles) {
+      std::string contents = RandomBytes(random, 20000);
+      // Some rounds name a real section so that bodies get copied.
+      if (round % 2 == 0 && dos_path == std::string("boot.dat")) {
+        contents = "zandor1.dat\n" + RandomBytes(random, 5000) + "\rquell2.dat\r\n" +
+                   RandomBytes(random, 5000);
+      }
+      machine.dir().Write(relative, contents);
+      by_dos_path[dos_path] = contents;
+    }
+    // Half the rounds answer at random, the others with a menu row.
+    std::string input = round % 2 ? RandomBytes(random, 64) : RandomBytes(random, 8) + " 2\n";
+    ProcessResult result = machine.Run(input, {}, {.seconds = 20});
+    CoreOutcome core = RunCoreOnFake(by_dos_path, input);
+    EXPECT_EQ(result.status, core.status);
+    EXPECT_TRUE(result.out == core.console);
+    EXPECT_TRUE(machine.FloppyFolder() == core.floppy);
   }
 }
 

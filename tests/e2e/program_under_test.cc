@@ -21,7 +21,7 @@ const char* PlatformName(Platform platform) {
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::string& input,
-                         ProcessLimits limits) {
+                         const ProcessLimits& limits) {
   const char* chosen = std::getenv("STARTWRIGHT_TEST_PROGRAM");
   std::string program = chosen ? chosen : STARTWRIGHT_BINARY;
   std::vector<std::string> command;

@@ -16,7 +16,7 @@ const char* PlatformName(Platform platform);
 
 // Runs the program under test with the host program's options.
 ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::string& input,
-                         ProcessLimits limits = {});
+                         const ProcessLimits& limits = {});
 
 // Skips the test where the platform under test cannot reproduce the case.
 #define SKIP_ON(platform, why)                                                    \

@@ -1,6 +1,8 @@
 #ifndef STARTWRIGHT_TESTS_E2E_TEST_MACHINE_H_
 #define STARTWRIGHT_TESTS_E2E_TEST_MACHINE_H_
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ class Machine {
   }
 
   ProcessResult Run(const std::string& input, std::vector<std::string> extra = {},
-                    ProcessLimits limits = {}) const {
+                    const ProcessLimits& limits = {}) const {
     std::vector<std::string> arguments = {"--drive", "c=" + Path("c"), "--drive",
                                           "A=" + Path("a"), "--data", Path("data")};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -43,16 +45,54 @@ class Machine {
   }
 
   std::string Path(const std::string& relative) const { return (dir_.path() / relative).string(); }
-  std::string Floppy(const std::string& name) const { return ReadWholeFile(dir_.path() / "a" / name); }
+  // The floppy file of that DOS name, whatever the case of its host name.
+  std::string Floppy(const std::string& name) const { return ReadFileAnyCase(dir_.path() / "a", name); }
+  // Everything on the floppy, by upper-case name: files with their bytes,
+  // links and folders as such.
+  std::map<std::string, std::string> FloppyFolder() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "a")) {
+      std::string contents = entry.is_symlink() ? "<link to " + std::filesystem::read_symlink(entry).string() + ">"
+                             : entry.is_directory()    ? "<folder>"
+                             : entry.is_regular_file() ? ReadWholeFile(entry.path())
+                                                       : "<special file>";
+      entries[UpperCase(entry.path().filename().string())] = contents;
+    }
+    return entries;
+  }
+  // A floppy written before, with a file of the user's beside, and nothing
+  // else.
+  void WriteOldFloppy() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "a")) {
+      std::filesystem::remove_all(entry.path());
+    }
+    dir_.Write("a/AUTOEXEC.BAT", "old autoexec\r\n");
+    dir_.Write("a/config.sys", "old config\r\n");
+    dir_.Write("a/games.txt", "mine\r\n");
+  }
   const ScopedTempDir& dir() const { return dir_; }
+
+  static std::string UpperCase(std::string name) {
+    for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+  }
 
  private:
   ScopedTempDir dir_;
 };
 
+using FloppyEntries = std::map<std::string, std::string>;
+
+inline const FloppyEntries kOldFloppy = {{"AUTOEXEC.BAT", "old autoexec\r\n"},
+                                         {"CONFIG.SYS", "old config\r\n"},
+                                         {"GAMES.TXT", "mine\r\n"}};
+
 inline const std::string kStartupNoCdRom = "@ECHO OFF\r\nPROMPT $P$G\r\nLH C:\\MOUSE\\MOUSE.COM\r\n"
                                     "SET BLASTER=A220 I5 D1 T4\r\n";
 inline const std::string kSystemNoCdRom = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n"
                                    "COUNTRY=049,437,C:\\DOS\\COUNTRY.SYS\r\n";
+inline const FloppyEntries kNewFloppy = {{"AUTOEXEC.BAT", kStartupNoCdRom},
+                                         {"CONFIG.SYS", kSystemNoCdRom},
+                                         {"GAMES.TXT", "mine\r\n"}};
 
 #endif  // STARTWRIGHT_TESTS_E2E_TEST_MACHINE_H_

@@ -57,4 +57,18 @@ inline std::string ReadWholeFile(const std::filesystem::path& file) {
   return contents.str();
 }
 
+// The file of `folder` whose name is `name` without regard to case, as DOS
+// and the program see it; "<none>" when there is none.
+inline std::string ReadFileAnyCase(const std::filesystem::path& folder, const std::string& name) {
+  auto upper = [](std::string text) {
+    for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
+  };
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return ReadWholeFile(entry.path());
+  }
+  return "<none>";
+}
+
 #endif  // STARTWRIGHT_TESTS_SUPPORT_SCOPED_TEMP_DIR_H_
