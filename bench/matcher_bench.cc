@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/word_matcher.h"
+#include "dosfs/dos_files.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ Workload MakeWorkload(int word_count) {
 
 void BM_WordMatcher(benchmark::State& state) {
   Workload work = MakeWorkload(static_cast<int>(state.range(0)));
-  builder::WordMatcher matcher(work.words);
+  builder::WordMatcher matcher(work.words, dosfs::Sizes{}.matcher_table_cells);
   for (auto _ : state) {
     int found = 0;
     for (const std::string& line : work.lines) found += matcher.FoundIn(line);
@@ -64,7 +65,7 @@ void BM_ScanOncePerWord(benchmark::State& state) {
 
 void BM_BuildMatcher(benchmark::State& state) {
   Workload work = MakeWorkload(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(builder::WordMatcher(work.words));
+  for (auto _ : state) benchmark::DoNotOptimize(builder::WordMatcher(work.words, dosfs::Sizes{}.matcher_table_cells));
 }
 
 BENCHMARK(BM_WordMatcher)->Arg(50)->Arg(300)->Arg(1000);
