@@ -32,7 +32,7 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
   if (fits) matcher_.emplace(words, files.sizes().matcher_table_cells);
 }
 
-bool WordList::FoundIn(std::string_view text) const {
+bool WordList::FoundIn(std::string_view text) {
   if (matcher_) return matcher_->FoundIn(text);
   textio::InputStream list = textio::InputStream::OpenOrReport(files_, console_, name_);
   std::string word;

@@ -21,7 +21,7 @@ class WordList {
 
   bool empty() const { return empty_; }
   // True when some word of the list occurs in `text`.
-  bool FoundIn(std::string_view text) const;
+  bool FoundIn(std::string_view text);
 
  private:
   dosfs::DosFiles& files_;

@@ -14,7 +14,11 @@ constexpr std::uint32_t kMatchBit = 0x80000000;
 WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells) {
   empty_ = words.empty();
   BuildTrie(words);
-  BuildTable(LinkFailures(), max_table_cells);
+  LinkFailures();
+  ClassifyBytes();
+  table_cells_ = nodes_.size() * class_count_;
+  // The limit also keeps row starts below kMatchBit.
+  if (table_cells_ > std::min<std::size_t>(max_table_cells, kMatchBit - 1)) table_cells_ = 0;
 }
 
 void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
@@ -76,39 +80,41 @@ std::uint32_t WordMatcher::Step(std::uint32_t node, unsigned char byte) const {
   }
 }
 
-std::vector<std::uint32_t> WordMatcher::LinkFailures() {
+std::vector<std::uint32_t> WordMatcher::BreadthFirst() const {
+  std::vector<std::uint32_t> order;
+  order.reserve(nodes_.size());
+  order.push_back(0);
+  for (std::size_t head = 0; head < order.size(); ++head) {
+    const Node& node = nodes_[order[head]];
+    for (std::uint32_t e = 0; e < node.edge_count; ++e) order.push_back(edges_[node.first_edge + e].target);
+  }
+  return order;
+}
+
+void WordMatcher::LinkFailures() {
   // Breadth-first, so that every failure target is linked before its users.
-  std::vector<std::uint32_t> breadth_first;
-  breadth_first.reserve(nodes_.size());
-  breadth_first.push_back(0);
-  for (std::size_t head = 0; head < breadth_first.size(); ++head) {
-    std::uint32_t node = breadth_first[head];
+  for (std::uint32_t node : BreadthFirst()) {
     if (node != 0 && nodes_[nodes_[node].fail].ends_word) nodes_[node].ends_word = true;
     for (std::uint32_t e = 0; e < nodes_[node].edge_count; ++e) {
       const Edge& edge = edges_[nodes_[node].first_edge + e];
       nodes_[edge.target].fail = node == 0 ? 0 : Step(nodes_[node].fail, edge.byte);
-      breadth_first.push_back(edge.target);
     }
   }
-  return breadth_first;
 }
 
-void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first,
-                             std::size_t max_table_cells) {
+void WordMatcher::ClassifyBytes() {
   std::array<bool, 256> used{};
   for (const Edge& edge : edges_) used[edge.byte] = true;
   class_count_ = 1;  // column 0: every byte that no word holds leads to the root
   for (int b = 0; b < 256; ++b) {
     class_of_[b] = used[b] ? static_cast<std::uint16_t>(class_count_++) : 0;
   }
-  // The limit also keeps row starts below kMatchBit.
-  if (nodes_.size() * class_count_ > std::min<std::size_t>(max_table_cells, kMatchBit - 1)) {
-    class_count_ = 0;
-    return;
-  }
-  table_.assign(nodes_.size() * class_count_, 0);
+}
+
+void WordMatcher::BuildTable() {
+  table_.assign(table_cells_, 0);
   // In breadth-first order a node's failure row is complete before its own.
-  for (std::uint32_t node : breadth_first) {
+  for (std::uint32_t node : BreadthFirst()) {
     std::uint32_t* row = &table_[std::size_t{node} * class_count_];
     if (node != 0) {
       const std::uint32_t* fail_row = &table_[std::size_t{nodes_[node].fail} * class_count_];
@@ -123,18 +129,29 @@ void WordMatcher::BuildTable(const std::vector<std::uint32_t>& breadth_first,
   }
 }
 
-bool WordMatcher::FoundIn(std::string_view text) const {
+bool WordMatcher::FoundIn(std::string_view text) {
   if (empty_) return false;
   if (nodes_[0].ends_word) return true;  // an empty word
-  if (class_count_ != 0) {
-    std::uint32_t row = 0;
-    for (char c : text) {
-      std::uint32_t cell = table_[row + class_of_[static_cast<unsigned char>(c)]];
-      if (cell & kMatchBit) return true;
-      row = cell;
-    }
-    return false;
+  if (has_table()) return FoundInTable(text);
+  scanned_ += text.size();
+  if (table_cells_ != 0 && scanned_ >= table_cells_) {
+    BuildTable();
+    return FoundInTable(text);
   }
+  return FoundInTrie(text);
+}
+
+bool WordMatcher::FoundInTable(std::string_view text) const {
+  std::uint32_t row = 0;
+  for (char c : text) {
+    std::uint32_t cell = table_[row + class_of_[static_cast<unsigned char>(c)]];
+    if (cell & kMatchBit) return true;
+    row = cell;
+  }
+  return false;
+}
+
+bool WordMatcher::FoundInTrie(std::string_view text) const {
   std::uint32_t node = 0;
   for (char c : text) {
     node = Step(node, static_cast<unsigned char>(c));

@@ -11,18 +11,20 @@ namespace builder {
 
 // Tells whether a text contains any of a set of words, case-sensitively, in
 // one pass over the text whatever the number of words (an Aho-Corasick
-// automaton built once). Word sets whose full transition table over the
-// byte classes that occur in the words fits in `max_table_cells` get that
-// table; larger ones keep the sparse trie and follow failure links, so
-// memory stays linear in the words.
+// automaton built once). It follows the sparse trie and its failure links
+// at first; once the texts it was asked about add up to the size of the full
+// transition table over the byte classes that occur in the words, it builds
+// that table, if it fits in `max_table_cells`, and steps through it from
+// then on. So a few lines never pay for a table, many lines run at table
+// speed, and memory stays linear in the words where the table does not fit.
 class WordMatcher {
  public:
   WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells);
 
   bool empty() const { return empty_; }
-  bool has_table() const { return class_count_ != 0; }
+  bool has_table() const { return !table_.empty(); }
   // True when some word occurs in `text`. An empty word occurs in every text.
-  bool FoundIn(std::string_view text) const;
+  bool FoundIn(std::string_view text);
 
  private:
   struct Node {
@@ -37,18 +39,25 @@ class WordMatcher {
   };
 
   void BuildTrie(const std::vector<std::string>& words);
-  // Links each node to its failure target; returns the nodes breadth-first.
-  std::vector<std::uint32_t> LinkFailures();
-  void BuildTable(const std::vector<std::uint32_t>& breadth_first, std::size_t max_table_cells);
+  // The nodes in breadth-first order, the root first.
+  std::vector<std::uint32_t> BreadthFirst() const;
+  void LinkFailures();
+  // Gives each byte that occurs in a word a column of the table.
+  void ClassifyBytes();
+  void BuildTable();
   std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
   std::uint32_t Step(std::uint32_t node, unsigned char byte) const;
+  bool FoundInTrie(std::string_view text) const;
+  bool FoundInTable(std::string_view text) const;
 
   bool empty_ = true;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
-  // The full table, when built: class_of_ maps a byte to its column.
+  // The full table, once built: class_of_ maps a byte to its column.
   std::array<std::uint16_t, 256> class_of_{};
   std::uint32_t class_count_ = 0;
+  std::size_t table_cells_ = 0;  // 0 when the table may not be built
+  std::size_t scanned_ = 0;      // bytes followed through the trie so far
   std::vector<std::uint32_t> table_;  // state * class_count_ + class; top bit marks a match
 };
 

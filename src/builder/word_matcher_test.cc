@@ -20,6 +20,10 @@ bool FoundByScanning(const std::vector<std::string>& words, const std::string& t
 TEST(WordMatcher, FindsAnyWordAsASubstringWithOrWithoutItsTable) {
   for (std::size_t cells : {kHostTable, kNoTable}) {
     WordMatcher matcher({"HIMEM", "SYS", "EMM386", "HE"}, cells);
+    // The table comes once the texts asked about add up to its size.
+    EXPECT_FALSE(matcher.FoundIn(std::string(100, 'X')));
+    EXPECT_FALSE(matcher.has_table());
+    EXPECT_FALSE(matcher.FoundIn(std::string(10000, 'X')));
     EXPECT_EQ(matcher.has_table(), cells != kNoTable);
     EXPECT_TRUE(matcher.FoundIn("DEVICE=C:\\DOS\\HIMEM.SYS"));
     EXPECT_TRUE(matcher.FoundIn("SET SYSDIR=C:\\SYSTEM"));
@@ -50,11 +54,13 @@ TEST(WordMatcher, AgreesWithScanningOnRandomWordsAndTexts) {
     }
     WordMatcher table(words, kHostTable);
     WordMatcher trie(words, kNoTable);
-    for (int t = 0; t < 20; ++t) {
+    for (int t = 0; t < 40; ++t) {
       std::string text = random_text(30);
       ASSERT_EQ(table.FoundIn(text), FoundByScanning(words, text)) << round << " " << text;
       ASSERT_EQ(trie.FoundIn(text), FoundByScanning(words, text)) << round << " " << text;
     }
+    // The table was built along the way wherever it could be, and used after.
+    ASSERT_TRUE(table.has_table() || alphabet == 256) << round;
   }
 }
 

@@ -1,22 +1,14 @@
 #include "host/command_line.h"
 
-#include "host/host_platform.h"
-
-#include <optional>
 #include <string_view>
+
+#include "host/host_platform.h"
 
 namespace host {
 
 namespace {
 
 using Action = LaunchRequest::Action;
-
-LaunchRequest BadUsage(std::string problem) {
-  LaunchRequest request;
-  request.action = Action::kBadUsage;
-  request.problem = std::move(problem);
-  return request;
-}
 
 // "c=DIR" or "C=DIR" gives the drive letter and its folder.
 std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) {
@@ -32,68 +24,78 @@ std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) 
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> FloppyOverMachineProblem(const DriveMap& drives) {
-  auto floppy = drives.folders.find('A');
-  auto machine = drives.folders.find('C');
-  if (floppy == drives.folders.end() || machine == drives.folders.end()) return std::nullopt;
-  if (!SameFolder(floppy->second, machine->second)) return std::nullopt;
-  return "drives A and C are the same folder; the floppy's files would overwrite the "
-         "machine's own";
+// Reads one option, and its value from the next argument where it takes
+// one; says what is wrong with it, if anything.
+std::optional<std::string> ReadOption(const std::vector<std::string>& arguments, std::size_t& i,
+                                      LaunchRequest& request, bool& help, bool& version) {
+  std::string_view argument = arguments[i];
+  std::string_view name = argument.substr(0, argument.find('='));
+  if (argument == "--help" || argument == "-h") return help = true, std::nullopt;
+  if (argument == "--version") return version = true, std::nullopt;
+  if (name != "--drive" && name != "--data") {
+    return "unknown option '" + std::string(argument) + "' (try --help)";
+  }
+  std::string value;
+  if (name.size() < argument.size()) {
+    value = argument.substr(name.size() + 1);
+  } else if (i + 1 < arguments.size()) {
+    value = arguments[++i];
+  } else {
+    return std::string(name) + " needs a value (try --help)";
+  }
+  if (name == "--drive") return AddDrive(value, request.drives);
+  if (value.empty()) return "--data needs a folder";
+  request.drives.current_folder = value;
+  return std::nullopt;
 }
 
-LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
+std::optional<std::string> NotAFolder(const std::string& what, const std::string& folder) {
+  if (IsFolder(folder)) return std::nullopt;
+  return what + " '" + folder + (PathExists(folder) ? "' is not a folder" : "' does not exist");
+}
+
+}  // namespace
+
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
+                                   const std::string& default_data_folder) {
   LaunchRequest request;
+  request.drives.current_folder = default_data_folder;
+  bool help = false, version = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    std::string_view name = argument.substr(0, argument.find('='));
-    bool inline_value = name.size() < argument.size();
-    if (argument == "--help" || argument == "-h") return LaunchRequest{Action::kHelp, {}, {}};
-    if (argument == "--version") return LaunchRequest{Action::kVersion, {}, {}};
-    if (name != "--drive" && name != "--data") {
-      return BadUsage("unknown option '" + std::string(argument) + "' (try --help)");
-    }
-    std::string value;
-    if (inline_value) {
-      value = argument.substr(name.size() + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return BadUsage(std::string(name) + " needs a value (try --help)");
-    }
-    if (name == "--data") {
-      if (value.empty()) return BadUsage("--data needs a folder");
-      request.drives.current_folder = value;
-    } else if (std::optional<std::string> problem = AddDrive(value, request.drives)) {
-      return BadUsage(*problem);
+    if (std::optional<std::string> problem = ReadOption(arguments, i, request, help, version)) {
+      request.action = Action::kBadUsage;
+      request.problem = std::move(*problem);
+      return request;
     }
   }
-  if (std::optional<std::string> problem = FloppyOverMachineProblem(request.drives)) {
-    return BadUsage(*problem);
-  }
+  if (help) request.action = Action::kHelp;
+  else if (version) request.action = Action::kVersion;
   return request;
 }
 
-std::vector<std::string> MissingDriveNotes(const DriveMap& drives) {
-  std::vector<std::string> notes;
+std::optional<std::string> FolderProblem(const DriveMap& drives) {
   for (char letter : {'C', 'A'}) {
     auto found = drives.folders.find(letter);
-    char lower = static_cast<char>(letter - 'A' + 'a');
+    std::string drive = std::string("drive ") + letter + ":";
     if (found == drives.folders.end()) {
-      notes.push_back(std::string("startwright: drive ") + letter +
-                      ": has no folder; map one with --drive " + lower + "=FOLDER");
-    } else if (!IsFolder(found->second)) {
-      notes.push_back(std::string("startwright: drive ") + letter + ": folder '" +
-                      found->second + "' is not there; map one with --drive " + lower +
-                      "=FOLDER");
+      char lower = static_cast<char>(letter - 'A' + 'a');
+      return drive + " has no folder; map one with --drive " + lower + "=FOLDER";
     }
   }
-  return notes;
+  for (const auto& [letter, folder] : drives.folders) {
+    if (auto problem = NotAFolder(std::string("drive ") + letter + ": folder", folder)) return problem;
+  }
+  if (auto problem = NotAFolder("data folder", drives.current_folder)) return problem;
+  if (SameFolder(drives.folders.at('A'), drives.folders.at('C'))) {
+    return "drives A: and C: are the same folder; the floppy's files would overwrite the "
+           "machine's own";
+  }
+  return std::nullopt;
 }
 
-std::string UsageText() {
-  return "Usage: startwright [--drive LETTER=FOLDER]... [--data FOLDER]\n"
+std::string UsageText(const std::string& default_data_folder) {
+  return "Usage: startwright --drive c=FOLDER --drive a=FOLDER [--drive LETTER=FOLDER]...\n"
+         "                  [--data FOLDER]\n"
          "\n"
          "Writes a:\\autoexec.bat and a:\\config.sys for a game boot floppy from the\n"
          "section file and word lists and the machine's own c:\\autoexec.bat and\n"
@@ -101,16 +103,19 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --drive LETTER=FOLDER  let FOLDER stand for drive LETTER (either case);\n"
-         "                         repeatable. Drive C is the machine, drive A the floppy.\n"
+         "                         repeatable. Drive C is the machine, drive A the floppy;\n"
+         "                         both are needed.\n"
          "  --data FOLDER          the folder holding boot.dat, include.lst, remove.lst\n"
-         "                         and remove2.lst (the DOS current directory);\n"
-         "                         default: the current folder\n"
+         "                         and remove2.lst (the DOS current directory); default:\n"
+         "                         " + default_data_folder + "\n"
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
-         "Names are matched case-insensitively in each folder.\n"
-         "Exit status: 0 when both files are written; 255 when a file cannot be\n"
-         "opened or written; 2 for a bad command line.\n";
+         "Names are matched case-insensitively in each folder. A run that fails leaves\n"
+         "the floppy as it was.\n"
+         "Exit status: 0 when both files are written; 255 when a file cannot be opened,\n"
+         "read or written, memory runs out or the menu choice has no row; 2 for a bad\n"
+         "command line or a folder that is not there.\n";
 }
 
 std::string VersionText() { return std::string("startwright ") + STARTWRIGHT_VERSION + "\n"; }

@@ -9,28 +9,31 @@
 
 namespace host {
 
-// What the host launcher was asked to do before the program proper starts.
+// What the host program was asked to do before the program proper starts.
 struct LaunchRequest {
   enum class Action { kRun, kHelp, kVersion, kBadUsage };
   Action action = Action::kRun;
-  DriveMap drives;
+  DriveMap drives;      // its current folder is the data folder, given or default
   std::string problem;  // for kBadUsage: one line saying what is wrong
 };
 
-LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
+// Reads the options; `default_data_folder` is the data folder when --data is
+// not given. Every argument is checked, so that a bad one is an error even
+// beside --help or --version.
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
+                                   const std::string& default_data_folder);
 
-// Drives A and C in one folder would let the floppy's files overwrite the
-// machine's own; says so, or nothing when they differ.
-std::optional<std::string> FloppyOverMachineProblem(const DriveMap& drives);
+// What is wrong with the folders of a request to run, said in one line:
+// drive C or A without a folder, a drive or data folder that does not exist
+// or is not a folder, or drives A and C in one folder. Nothing when all is
+// well. Files missing inside the folders are the program's to report.
+std::optional<std::string> FolderProblem(const DriveMap& drives);
 
-std::string UsageText();
+std::string UsageText(const std::string& default_data_folder);
 std::string VersionText();
 
-// One line for each of drives C and A that has no folder, saying how to map
-// it; empty when both are there.
-std::vector<std::string> MissingDriveNotes(const DriveMap& drives);
-
 inline constexpr int kBadUsageStatus = 2;
+inline constexpr int kOutputFailureStatus = 1;
 
 }  // namespace host
 

@@ -2,52 +2,89 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_temp_dir.h"
+
 namespace host {
 namespace {
 
 using Action = LaunchRequest::Action;
 
 TEST(CommandLine, MapsDrivesAndTheDataFolder) {
-  LaunchRequest request =
-      ParseLaunchArguments({"--drive", "c=/m/c", "--drive=A=/m/a", "--data", "/d", "--drive",
-                            "C=/m/c2"});
+  LaunchRequest request = ParseLaunchArguments(
+      {"--drive", "c=/m/c", "--drive=A=/m/a", "--data", "/d", "--drive", "C=/m/c2"}, "/default");
   EXPECT_EQ(request.action, Action::kRun);
-  EXPECT_EQ(request.drives.folders.at('C'), "/m/c2");
-  EXPECT_EQ(request.drives.folders.at('A'), "/m/a");
+  EXPECT_EQ(request.drives.folders, (std::map<char, std::string>{{'A', "/m/a"}, {'C', "/m/c2"}}));
   EXPECT_EQ(request.drives.current_folder, "/d");
-  EXPECT_EQ(ParseLaunchArguments({}).drives.current_folder, ".");
+  EXPECT_EQ(ParseLaunchArguments({"--data=/e"}, "/default").drives.current_folder, "/e");
+  EXPECT_EQ(ParseLaunchArguments({}, "/default").drives.current_folder, "/default");
 }
 
-TEST(CommandLine, RejectsWhatItDoesNotKnow) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--frobnicate"}, {"extra"}, {"--drive"}, {"--drive", "c"}, {"--drive", "c:/x"},
-      {"--drive", "1=/x"}, {"--drive", "cc=/x"}, {"--drive", "c="}, {"--data"}, {"--data="},
+TEST(CommandLine, EveryArgumentIsCheckedEvenBesideHelp) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    const char* problem;
+  } cases[] = {
+      {{"--help"}, Action::kHelp, ""},
+      {{"-h", "--drive", "c=/x"}, Action::kHelp, ""},
+      {{"--drive", "c=/x", "--version"}, Action::kVersion, ""},
+      {{"--version", "--help"}, Action::kHelp, ""},
+      {{"--help", "--bogus"}, Action::kBadUsage, "unknown option '--bogus' (try --help)"},
+      {{"--bogus", "--help"}, Action::kBadUsage, "unknown option '--bogus' (try --help)"},
+      {{"extra"}, Action::kBadUsage, "unknown option 'extra' (try --help)"},
+      {{"--drive"}, Action::kBadUsage, "--drive needs a value (try --help)"},
+      {{"--drive", "c"}, Action::kBadUsage, "--drive wants LETTER=FOLDER, got 'c'"},
+      {{"--drive", "c:/x"}, Action::kBadUsage, "--drive wants LETTER=FOLDER, got 'c:/x'"},
+      {{"--drive", "1=/x"}, Action::kBadUsage, "--drive wants a drive letter A to Z, got '1=/x'"},
+      {{"--drive", "cc=/x"}, Action::kBadUsage, "--drive wants LETTER=FOLDER, got 'cc=/x'"},
+      {{"--drive", "c="}, Action::kBadUsage, "--drive wants LETTER=FOLDER, got 'c='"},
+      {{"--data"}, Action::kBadUsage, "--data needs a value (try --help)"},
+      {{"--data="}, Action::kBadUsage, "--data needs a folder"},
   };
-  for (const auto& arguments : bad) {
-    LaunchRequest request = ParseLaunchArguments(arguments);
-    EXPECT_EQ(request.action, Action::kBadUsage) << arguments[0];
-    EXPECT_FALSE(request.problem.empty());
-    EXPECT_EQ(request.problem.find('\n'), std::string::npos);
+  for (const Case& c : cases) {
+    LaunchRequest request = ParseLaunchArguments(c.arguments, "/default");
+    EXPECT_EQ(request.action, c.action) << c.arguments[0];
+    EXPECT_EQ(request.problem, c.problem) << c.arguments[0];
   }
-  EXPECT_EQ(ParseLaunchArguments({"--help"}).action, Action::kHelp);
-  EXPECT_EQ(ParseLaunchArguments({"--drive", "c=/x", "--version"}).action, Action::kVersion);
 }
 
-TEST(CommandLine, RefusesTheFloppyInTheMachinesFolder) {
-  LaunchRequest request = ParseLaunchArguments({"--drive", "c=.", "--drive", "a=./"});
-  EXPECT_EQ(request.action, Action::kBadUsage);
-  EXPECT_NE(request.problem.find("same folder"), std::string::npos);
-  EXPECT_EQ(ParseLaunchArguments({"--drive", "c=.", "--drive", "a=/"}).action, Action::kRun);
+TEST(CommandLine, FoldersThatAreNotThereAreRefusedBeforeTheProgramRuns) {
+  ScopedTempDir dir;
+  const std::string c = dir.Folder("c").string();
+  const std::string a = dir.Folder("a").string();
+  const std::string data = dir.Folder("data").string();
+  const std::string file = dir.Write("file.txt", "").string();
+  const std::string missing = (dir.path() / "missing").string();
+  struct Case {
+    std::map<char, std::string> folders;
+    std::string data;
+    std::string problem;  // empty: none
+  } cases[] = {
+      {{{'A', a}, {'C', c}}, data, ""},
+      {{{'A', a}, {'C', c}, {'D', c + "/.."}}, data, ""},
+      {{{'A', a}}, data, "drive C: has no folder; map one with --drive c=FOLDER"},
+      {{{'C', c}}, data, "drive A: has no folder; map one with --drive a=FOLDER"},
+      {{{'A', missing}, {'C', c}}, data, "drive A: folder '" + missing + "' does not exist"},
+      {{{'A', a}, {'C', file}}, data, "drive C: folder '" + file + "' is not a folder"},
+      {{{'A', a}, {'C', c}, {'E', missing}}, data,
+       "drive E: folder '" + missing + "' does not exist"},
+      {{{'A', a}, {'C', c}}, missing, "data folder '" + missing + "' does not exist"},
+      {{{'A', a}, {'C', c}}, file, "data folder '" + file + "' is not a folder"},
+      {{{'A', c + "/"}, {'C', c}}, data,
+       "drives A: and C: are the same folder; the floppy's files would overwrite the "
+       "machine's own"},
+  };
+  for (const Case& c : cases) {
+    DriveMap drives{c.folders, c.data};
+    EXPECT_EQ(FolderProblem(drives).value_or(""), c.problem) << c.problem;
+  }
 }
 
-TEST(CommandLine, NotesDrivesWithoutAFolder) {
-  DriveMap drives;
-  EXPECT_EQ(MissingDriveNotes(drives).size(), 2u);
-  drives.folders['C'] = ".";
-  drives.folders['A'] = "./no such folder here";
-  std::vector<std::string> notes = MissingDriveNotes(drives);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("--drive a="), std::string::npos);
+TEST(CommandLine, TheHelpNamesTheDataFolderItWouldUse) {
+  const std::string help = UsageText("/opt/startwright/share/startwright");
+  EXPECT_NE(help.find("default:\n                         /opt/startwright/share/startwright\n"),
+            std::string::npos);
+  EXPECT_EQ(VersionText(), std::string("startwright ") + STARTWRIGHT_VERSION + "\n");
 }
 
 }  // namespace

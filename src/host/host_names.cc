@@ -15,11 +15,12 @@ struct Entry {
   std::vector<std::string> others;
 };
 
-// The entry of `folder` that the DOS name `name` stands for.
-Entry FindEntry(const std::string& folder, const std::string& name) {
+// The entry of the folder listed as `entries` that the DOS name `name`
+// stands for.
+Entry FindEntry(const std::vector<std::string>& entries, const std::string& name) {
   std::vector<std::string> matches;
-  for (std::string& candidate : FolderEntries(folder)) {
-    if (dosfs::SameDosName(candidate, name)) matches.push_back(std::move(candidate));
+  for (const std::string& candidate : entries) {
+    if (dosfs::SameDosName(candidate, name)) matches.push_back(candidate);
   }
   if (matches.empty()) return {};
   std::sort(matches.begin(), matches.end());
@@ -33,7 +34,8 @@ Entry FindEntry(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-HostName FindHostName(const DriveMap& drives, std::string_view dos_path) {
+HostName FindHostName(const DriveMap& drives, std::string_view dos_path,
+                      FolderListings& listings) {
   using Status = HostName::Status;
   dosfs::DosPath parsed = dosfs::ParseDosPath(dos_path);
   HostName result;
@@ -46,19 +48,25 @@ HostName FindHostName(const DriveMap& drives, std::string_view dos_path) {
     here = drive->second;
   }
   if (parsed.names.empty()) return result;
-  bool folder_missing = !IsFolder(here);
+  bool folder_missing = false;
   for (std::size_t i = 0; i < parsed.names.size(); ++i) {
     const std::string& name = parsed.names[i];
-    bool last = i + 1 == parsed.names.size();
+    const bool last = i + 1 == parsed.names.size();
+    // A folder that cannot be listed is missing or is not a folder.
+    const std::vector<std::string>* entries = folder_missing ? nullptr : listings.List(here);
+    folder_missing = entries == nullptr;
     Entry found;
-    if (!folder_missing) found = FindEntry(here, name);
-    here = JoinPath(here, found.name ? *found.name : name);
+    if (entries) found = FindEntry(*entries, name);
     if (last) {
+      result.folder = here;
+      result.name = found.name ? *found.name : name;
       result.also_matching = std::move(found.others);
-    } else if (!found.name || !IsFolder(here)) {
+      if (!folder_missing) result.status = found.name ? Status::kExists : Status::kAbsent;
+    } else if (!found.name) {
+      // Only what the folder lists leads on: never "." or "..", out of the drive.
       folder_missing = true;
     }
-    if (last && !folder_missing) result.status = found.name ? Status::kExists : Status::kAbsent;
+    here = JoinPath(here, found.name ? *found.name : name);
   }
   if (folder_missing) result.status = Status::kNoFolder;
   result.path = std::move(here);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/folder_listings.h"
 
 namespace host {
 
@@ -20,13 +21,17 @@ struct HostName {
     kNoDrive,   // the drive has no folder, or the path names no file
   };
   Status status = Status::kNoDrive;
-  // The host path: the names found, then the rest as the program spells them.
+  // The host path: the names found, then the rest as the program spells them;
+  // and the same split into the folder that holds the last name, and that name.
   std::string path;
+  std::string folder;
+  std::string name;
   // Other entries whose names differ from the last name used only in case.
   std::vector<std::string> also_matching;
 };
 
-HostName FindHostName(const DriveMap& drives, std::string_view dos_path);
+HostName FindHostName(const DriveMap& drives, std::string_view dos_path,
+                      FolderListings& listings);
 
 }  // namespace host
 

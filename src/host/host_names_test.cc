@@ -18,6 +18,11 @@ class HostNamesTest : public testing::Test {
   }
 
   std::string Under(const std::string& relative) const { return (dir_.path() / relative).string(); }
+  // Looks up afresh, with no folder listed before.
+  HostName Find(std::string_view dos_path) const {
+    FolderListings listings;
+    return FindHostName(drives_, dos_path, listings);
+  }
 
   ScopedTempDir dir_;
   DriveMap drives_;
@@ -37,7 +42,7 @@ TEST_F(HostNamesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
       {"boot.dat", "data/Boot.Dat"},
   };
   for (const Case& c : cases) {
-    HostName name = FindHostName(drives_, c.dos_path);
+    HostName name = Find(c.dos_path);
     EXPECT_EQ(name.status, Status::kExists) << c.dos_path;
     EXPECT_EQ(name.path, Under(c.host_path)) << c.dos_path;
     EXPECT_TRUE(name.also_matching.empty()) << c.dos_path;
@@ -48,10 +53,10 @@ TEST_F(HostNamesTest, AmongSeveralMatchesTheExactOneElseTheFirstInOrderIsUsed) {
   for (const char* name : {"autoexec.bat", "AUTOEXEC.BAT", "Autoexec.Bat"}) {
     dir_.Write(std::string("c/") + name, name);
   }
-  HostName exact = FindHostName(drives_, "c:\\Autoexec.Bat");
+  HostName exact = Find("c:\\Autoexec.Bat");
   EXPECT_EQ(exact.path, Under("c/Autoexec.Bat"));
   EXPECT_EQ(exact.also_matching, (std::vector<std::string>{"AUTOEXEC.BAT", "autoexec.bat"}));
-  HostName inexact = FindHostName(drives_, "c:\\AutoExec.bat");
+  HostName inexact = Find("c:\\AutoExec.bat");
   EXPECT_EQ(inexact.path, Under("c/AUTOEXEC.BAT"));  // "A" < "a" in byte order
   EXPECT_EQ(inexact.also_matching, (std::vector<std::string>{"Autoexec.Bat", "autoexec.bat"}));
 }
@@ -72,10 +77,28 @@ TEST_F(HostNamesTest, SaysWhereAPathLeadsNowhere) {
       {"c:\\", Status::kNoDrive, nullptr},
   };
   for (const Case& c : cases) {
-    HostName name = FindHostName(drives_, c.dos_path);
+    HostName name = Find(c.dos_path);
     EXPECT_EQ(name.status, c.status) << c.dos_path;
     EXPECT_EQ(name.path, c.host_path ? Under(c.host_path) : "") << c.dos_path;
   }
+}
+
+TEST_F(HostNamesTest, AFolderIsListedOnceAndKeptUpToDateWithTheProgramsOwnChanges) {
+  dir_.Write("c/CONFIG.SYS", "");
+  FolderListings listings;
+  HostName before = FindHostName(drives_, "c:\\config.sys", listings);
+  EXPECT_EQ(before.status, Status::kExists);
+  EXPECT_EQ(before.folder, Under("c"));
+  EXPECT_EQ(before.name, "CONFIG.SYS");
+  // What the program adds or removes itself shows; the folder is not read again.
+  dir_.Write("c/OTHER.SYS", "");
+  listings.Added(Under("c"), "startwr1.new");
+  listings.Removed(Under("c"), "CONFIG.SYS");
+  EXPECT_EQ(FindHostName(drives_, "c:\\STARTWR1.NEW", listings).path, Under("c/startwr1.new"));
+  EXPECT_EQ(FindHostName(drives_, "c:\\config.sys", listings).status, Status::kAbsent);
+  EXPECT_EQ(FindHostName(drives_, "c:\\other.sys", listings).status, Status::kAbsent);
+  EXPECT_EQ(*listings.List(Under("c")), (std::vector<std::string>{"startwr1.new"}));
+  EXPECT_EQ(listings.List(Under("c/CONFIG.SYS")), nullptr);
 }
 
 }  // namespace

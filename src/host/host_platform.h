@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_HOST_HOST_PLATFORM_H_
 #define STARTWRIGHT_HOST_HOST_PLATFORM_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@ namespace host {
 // True when `path` names a folder (links followed).
 bool IsFolder(const std::string& path);
 
+// True when something is there at `path` (links followed).
+bool PathExists(const std::string& path);
+
 // True when both paths name one and the same existing folder.
 bool SameFolder(const std::string& a, const std::string& b);
 
 // The names of the entries of `folder` ("." and ".." left out), in the
-// order the host lists them; as many as could be read.
-std::vector<std::string> FolderEntries(const std::string& folder);
+// order the host lists them; nothing when it is not a folder that can be read.
+std::optional<std::vector<std::string>> FolderEntries(const std::string& folder);
 
 // The path of the entry `name` in `folder`, with the host's separator.
 std::string JoinPath(const std::string& folder, const std::string& name);

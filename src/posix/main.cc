@@ -1,12 +1,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "host/command_line.h"
+#include "host/host_platform.h"
+#include "host/launch.h"
 #include "posix/posix_dos_files.h"
 
 namespace {
@@ -23,25 +23,10 @@ void HoldStandardHandles() {
 
 int main(int argc, char** argv) {
   HoldStandardHandles();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  host::LaunchRequest request = host::ParseLaunchArguments(arguments);
-  switch (request.action) {
-    case host::LaunchRequest::Action::kHelp:
-      std::fputs(host::UsageText().c_str(), stdout);
-      return 0;
-    case host::LaunchRequest::Action::kVersion:
-      std::fputs(host::VersionText().c_str(), stdout);
-      return 0;
-    case host::LaunchRequest::Action::kBadUsage:
-      std::fprintf(stderr, "startwright: %s\n", request.problem.c_str());
-      return host::kBadUsageStatus;
-    case host::LaunchRequest::Action::kRun:
-      break;
-  }
-  for (const std::string& note : host::MissingDriveNotes(request.drives)) {
-    std::fprintf(stderr, "%s\n", note.c_str());
-  }
-  posix::PosixDosFiles::CatchSignals();
-  posix::PosixDosFiles files(request.drives);
-  return dialogue::RunStartwright(files);
+  return host::Launch(std::vector<std::string>(argv + 1, argv + argc),
+                      host::RunningProgramPath(argv[0]), [](const host::DriveMap& drives) {
+                        posix::PosixDosFiles::CatchSignals();
+                        posix::PosixDosFiles files(drives);
+                        return dialogue::RunStartwright(files);
+                      });
 }

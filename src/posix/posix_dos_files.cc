@@ -14,6 +14,7 @@
 
 #include "dosfs/dos_path.h"
 #include "host/host_names.h"
+#include "posix/long_paths.h"
 
 namespace posix {
 
@@ -87,11 +88,10 @@ void PosixDosFiles::WaitFor(int fd, short events) {
   ActOnInterrupt();
 }
 
-bool PosixDosFiles::Resolve(std::string_view path, std::string& host_path, bool& exists) {
+bool PosixDosFiles::Resolve(std::string_view path, host::HostName& name) {
   using Status = host::HostName::Status;
-  host::HostName name = host::FindHostName(drives_, path);
-  host_path = name.path;
-  exists = name.status == Status::kExists;
+  name = host::FindHostName(drives_, path, listings_);
+  const std::string& host_path = name.path;
   if (!name.also_matching.empty() && !ambiguity_noted_[dosfs::UpperCaseName(path)]) {
     ambiguity_noted_[dosfs::UpperCaseName(path)] = true;
     std::string others;
@@ -127,34 +127,34 @@ void PosixDosFiles::NoteHandleFailure(Handle handle, int error) {
 
 Handle PosixDosFiles::OpenExisting(std::string_view path) {
   ActOnInterrupt();
-  std::string host_path;
-  bool exists = false;
-  if (!Resolve(path, host_path, exists)) return kNoHandle;
-  // Without waiting: a FIFO would otherwise hold the open until a writer came.
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  host::HostName name;
+  if (!Resolve(path, name)) return kNoHandle;
+  // Without waiting: a FIFO would otherwise hold the open until a writer
+  // came. A regular file, all that is kept, reads alike either way.
+  int fd = OpenAnyLength(name.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    NoteFailure(path, host_path, ErrorText(errno));
+    NoteFailure(path, name.path, ErrorText(errno));
     return kNoHandle;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    NoteFailure(path, host_path, "not a regular file");
+    NoteFailure(path, name.path, "not a regular file");
     return kNoHandle;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  open_files_[fd] = OpenFile{std::string(path), host_path};
+  open_files_[fd] = OpenFile{std::string(path), name.path};
   return fd;
 }
 
 Handle PosixDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
   ActOnInterrupt();
-  std::string host_path, temporary_path;
-  bool exists = false, temporary_exists = false;
-  if (!Resolve(path, host_path, exists)) return kNoHandle;
+  host::HostName name, fresh;
+  if (!Resolve(path, name)) return kNoHandle;
+  const std::string& host_path = name.path;
   struct stat old = {};
   bool keep_mode = false;
-  if (exists && ::lstat(host_path.c_str(), &old) == 0 && !S_ISLNK(old.st_mode)) {
+  if (name.status == host::HostName::Status::kExists &&
+      StatAnyLength(host_path, &old, false) == 0 && !S_ISLNK(old.st_mode)) {
     // A link is replaced as an entry; anything else must be a writable file.
     if (!S_ISREG(old.st_mode)) {
       NoteFailure(path, host_path, "not a regular file");
@@ -166,21 +166,22 @@ Handle PosixDosFiles::CreateReplacement(std::string_view path, std::string_view 
     }
     keep_mode = true;
   }
-  if (!Resolve(temporary, temporary_path, temporary_exists)) {
-    NoteFailure(path, temporary_path, failures_[dosfs::UpperCaseName(temporary)].text);
+  if (!Resolve(temporary, fresh)) {
+    NoteFailure(path, fresh.path, failures_[dosfs::UpperCaseName(temporary)].text);
     return kNoHandle;
   }
-  int fd = ::open(temporary_path.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd = OpenAnyLength(fresh.path,
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    NoteFailure(path, temporary_path, ErrorText(errno));
+    NoteFailure(path, fresh.path, ErrorText(errno));
     return kNoHandle;
   }
+  listings_.Added(fresh.folder, fresh.name);
   if (keep_mode) {
     if (::geteuid() == 0) [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     ::fchmod(fd, old.st_mode & 07777);
   }
-  open_files_[fd] = OpenFile{std::string(path), temporary_path};
+  open_files_[fd] = OpenFile{std::string(path), fresh.path};
   return fd;
 }
 
@@ -206,7 +207,6 @@ std::size_t PosixDosFiles::Write(Handle handle, const char* data, std::size_t si
   ActOnInterrupt();
   std::size_t done = 0;
   while (done < size) {
-    if (IsConsole(handle)) WaitFor(handle, POLLOUT);
     ssize_t count = ::write(handle, data + done, size - done);
     if (count > 0) {
       done += static_cast<std::size_t>(count);
@@ -243,39 +243,36 @@ bool PosixDosFiles::Close(Handle handle) {
 
 bool PosixDosFiles::Exists(std::string_view path) {
   ActOnInterrupt();
-  std::string host_path;
-  bool exists = false;
-  return Resolve(path, host_path, exists) && exists;
+  host::HostName name;
+  return Resolve(path, name) && name.status == host::HostName::Status::kExists;
 }
 
 bool PosixDosFiles::Rename(std::string_view from, std::string_view to) {
   ActOnInterrupt();
-  std::string from_path, to_path;
-  bool from_exists = false, to_exists = false;
-  if (!Resolve(from, from_path, from_exists) || !Resolve(to, to_path, to_exists)) return false;
-  int error = !from_exists ? ENOENT : to_exists ? EEXIST : 0;
-#ifdef RENAME_NOREPLACE
-  if (error == 0 && ::renameat2(AT_FDCWD, from_path.c_str(), AT_FDCWD, to_path.c_str(),
-                                RENAME_NOREPLACE) != 0) {
-    error = errno;
+  using Status = host::HostName::Status;
+  host::HostName source, target;
+  if (!Resolve(from, source) || !Resolve(to, target)) return false;
+  int error = source.status != Status::kExists ? ENOENT : target.status == Status::kExists ? EEXIST : 0;
+  if (error == 0 && RenameAnyLength(source.path, target.path, /*replace=*/false) != 0) error = errno;
+  if (error == 0) {
+    listings_.Removed(source.folder, source.name);
+    listings_.Added(target.folder, target.name);
+    return true;
   }
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) error = 0;  // checked above instead
-  else if (error == 0) return true;
-#endif
-  if (error == 0 && ::rename(from_path.c_str(), to_path.c_str()) != 0) error = errno;
-  if (error == 0) return true;
-  NoteFailure(from, from_path, ErrorText(error));
-  NoteFailure(to, to_path, ErrorText(error));
+  NoteFailure(from, source.path, ErrorText(error));
+  NoteFailure(to, target.path, ErrorText(error));
   return false;
 }
 
 bool PosixDosFiles::Remove(std::string_view path) {
   ActOnInterrupt();
-  std::string host_path;
-  bool exists = false;
-  if (!Resolve(path, host_path, exists) || !exists) return false;
-  if (::unlink(host_path.c_str()) == 0) return true;
-  NoteFailure(path, host_path, ErrorText(errno));
+  host::HostName name;
+  if (!Resolve(path, name) || name.status != host::HostName::Status::kExists) return false;
+  if (UnlinkAnyLength(name.path) == 0) {
+    listings_.Removed(name.folder, name.name);
+    return true;
+  }
+  NoteFailure(path, name.path, ErrorText(errno));
   return false;
 }
 
@@ -284,7 +281,7 @@ bool PosixDosFiles::LockDrive(char drive) {
   auto folder = drives_.folders.find(drive);
   if (folder == drives_.folders.end()) return false;
   // The descriptor stays open, and the lock held, until the program ends.
-  int fd = ::open(folder->second.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = OpenAnyLength(folder->second, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   if (errno != EWOULDBLOCK) {

@@ -7,6 +7,7 @@
 
 #include "dosfs/dos_files.h"
 #include "host/drive_map.h"
+#include "host/host_names.h"
 
 namespace posix {
 
@@ -47,9 +48,9 @@ class PosixDosFiles : public dosfs::DosFiles {
     std::string text;
   };
 
-  // Finds the host path of `path`; false (with the reason noted) when it
+  // Finds the host name of `path`; false (with the reason noted) when it
   // leads nowhere. Notes once per name when several host names match.
-  bool Resolve(std::string_view path, std::string& host_path, bool& exists);
+  bool Resolve(std::string_view path, host::HostName& name);
   void NoteFailure(std::string_view dos_path, const std::string& host_path, std::string text);
   void NoteHandleFailure(dosfs::Handle handle, int error);
   // Waits until `fd` is ready for `events` or an interrupt comes.
@@ -57,6 +58,7 @@ class PosixDosFiles : public dosfs::DosFiles {
   void ActOnInterrupt();
 
   host::DriveMap drives_;
+  host::FolderListings listings_;
   std::map<dosfs::Handle, OpenFile> open_files_;
   std::map<std::string, Reason> failures_;  // keyed by the upper-case DOS path
   std::map<std::string, bool> ambiguity_noted_;

@@ -1,34 +1,50 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "host/host_platform.h"
+#include "posix/long_paths.h"
 
 namespace host {
 
 bool IsFolder(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return posix::StatAnyLength(path, &info, true) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return posix::StatAnyLength(path, &info, true) == 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat first, second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+  return posix::StatAnyLength(a, &first, true) == 0 && posix::StatAnyLength(b, &second, true) == 0 &&
          S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::optional<std::vector<std::string>> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator entry(folder, error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    names.push_back(entry->path().filename().string());
+  int fd = posix::OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
   }
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(listing);
   return names;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
 std::string RunningProgramPath(const char* argv0) {

@@ -16,7 +16,8 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::stri
     source_ended_ = true;
   } else {
     FileInUse in_use(path_);
-    buffer_.resize(files.sizes().read_buffer);
+    buffer_size_ = files.sizes().read_buffer;
+    buffer_.reset(new char[buffer_size_]);
   }
 }
 
@@ -76,13 +77,13 @@ bool InputStream::TakeLine(std::string& line) {
   }
   for (;;) {
     if (next_ >= filled_ && !Refill()) return false;
-    const char* begin = buffer_.data() + next_;
-    const char* end = buffer_.data() + filled_;
+    const char* begin = buffer_.get() + next_;
+    const char* end = buffer_.get() + filled_;
     const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = line_feed ? line_feed : end;
     std::size_t from = line.size();
     line.append(begin, stop);
-    next_ = (stop - buffer_.data()) + (line_feed ? 1 : 0);
+    next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
     if (is_console()) {
       std::size_t ctrl_z = line.find('\x1a', from);
       if (ctrl_z != std::string::npos) {
@@ -113,7 +114,7 @@ void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
 
 bool InputStream::Refill() {
   if (source_ended_) return false;
-  long count = files_->Read(handle_, buffer_.data(), buffer_.size());
+  long count = files_->Read(handle_, buffer_.get(), buffer_size_);
   if (count < 0 && !is_console()) ReportReadError(*files_, *console_, path_);
   if (count <= 0) {
     source_ended_ = true;

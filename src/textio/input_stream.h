@@ -1,9 +1,9 @@
 #ifndef STARTWRIGHT_TEXTIO_INPUT_STREAM_H_
 #define STARTWRIGHT_TEXTIO_INPUT_STREAM_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "dosfs/dos_files.h"
 #include "textio/stream_state.h"
@@ -90,7 +90,9 @@ class InputStream {
   std::string path_;
   OutputStream* console_;  // where a file's read error is reported; nullptr on the console
   StreamState state_;
-  std::vector<char> buffer_;
+  // Left uninitialised: only what the device delivers is ever looked at.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool source_ended_ = false;

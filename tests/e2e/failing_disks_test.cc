@@ -116,33 +116,26 @@ TEST(FailingDisks, AReadOnlyFloppyFileIsReportedAndLeftAlone) {
   EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
 }
 
-TEST(FailingDisks, MissingFoldersAndFoldersInPlaceOfFiles) {
+TEST(FailingDisks, FoldersInPlaceOfFiles) {
   struct Case {
     const char* name;
     const char* make_folder;  // made a folder, in place of the file
-    const char* drive_c;      // the folder drive C is mapped to
     bool second_run;
     const char* report;
   } cases[] = {
-      {"drive C folder missing", nullptr, "no such folder", false, "c:\\autoexec.bat"},
-      {"folder as start-up file", "c/AUTOEXEC.BAT", "c", false, "c:\\autoexec.bat"},
-      {"folder as system file", "c/Config.Sys", "c", true, "c:\\config.sys"},
-      {"folder as section file", "data/boot.dat", "c", false, "boot.dat"},
-      {"folder as inclusion list", "data/include.lst", "c", false, "include.lst"},
-      {"folder as floppy file", "a/config.sys", "c", true, "a:\\config.sys"},
+      {"folder as start-up file", "c/AUTOEXEC.BAT", false, "c:\\autoexec.bat"},
+      {"folder as system file", "c/Config.Sys", true, "c:\\config.sys"},
+      {"folder as section file", "data/boot.dat", false, "boot.dat"},
+      {"folder as inclusion list", "data/include.lst", false, "include.lst"},
+      {"folder as floppy file", "a/config.sys", true, "a:\\config.sys"},
   };
   for (const Case& c : cases) {
     Machine machine;
     machine.dir().Write("a/autoexec.bat", "old autoexec\r\n");
-    if (c.make_folder) {
-      fs::remove(machine.Path(c.make_folder));
-      machine.dir().Folder(c.make_folder);
-    }
+    fs::remove(machine.Path(c.make_folder));
+    machine.dir().Folder(c.make_folder);
     const FloppyEntries before = machine.FloppyFolder();
-    ProcessResult result = machine.RunWithArguments(
-        {"--drive", "c=" + machine.Path(c.drive_c), "--drive", "a=" + machine.Path("a"), "--data",
-         machine.Path("data")},
-        "n\nn\n2\n");
+    ProcessResult result = machine.Run("n\nn\n2\n");
     EXPECT_EQ(result.status, 255) << c.name;
     EXPECT_EQ(result.out, kQuestions + (c.second_run ? kWritingBoth : kWritingStartup) +
                               expected::OpenError(c.report))
