@@ -31,14 +31,6 @@ const char* const kFloppy[] = {"a:\\autoexec.bat", "a:\\config.sys"};
 
 using Floppy = std::map<std::string, std::string>;
 
-Floppy FloppyOf(const dosfs::FakeDosFiles& files) {
-  Floppy floppy;
-  for (const std::string& name : files.Names()) {
-    if (name.starts_with("A:")) floppy[name] = files.Contents(name).value_or("<folder>");
-  }
-  return floppy;
-}
-
 // Part 0 chooses the old floppy and one fault: which file, what fails, and
 // where. Returns true when something is made to fail.
 bool InjectFault(const std::string& fault_bytes, dosfs::FakeDosFiles& files) {
@@ -107,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.SetConsoleInput(console_input,
                         1 + (parts[0].empty() ? 0 : static_cast<unsigned char>(parts[0][0]) % 7));
   bool fault = InjectFault(parts[0], files);
-  const Floppy before = FloppyOf(files);
+  const Floppy before = files.DriveContents('A');
 
   int status = RunProgramOnFake(files);
   Require(status == 0 || status == 255 || status == dosfs::FakeDosFiles::kInterrupted);
   Require(files.open_handles() == 0);
-  const Floppy after = FloppyOf(files);
+  const Floppy after = files.DriveContents('A');
   if (parts.size() < 7) {  // a missing file: the report is checked by the tests
     Require(status != 0 && after == before);
     return 0;

@@ -13,14 +13,6 @@ namespace {
 
 using Floppy = std::map<std::string, std::string>;  // upper-case DOS path to contents
 
-Floppy FloppyOf(const dosfs::FakeDosFiles& files) {
-  Floppy floppy;
-  for (const std::string& name : files.Names()) {
-    if (name.starts_with("A:")) floppy[name] = *files.Contents(name);
-  }
-  return floppy;
-}
-
 void SetFloppy(dosfs::FakeDosFiles& files, const Floppy& floppy) {
   for (const auto& [name, contents] : floppy) files.SetFile(name, contents);
 }
@@ -47,12 +39,12 @@ int PutInPlace(dosfs::FakeDosFiles& files, const Floppy& before) {
 TEST(FloppyGuard, PutsBothFilesInPlaceAndLeavesNothingElse) {
   dosfs::FakeDosFiles files;
   EXPECT_EQ(PutInPlace(files, kOld), 0);
-  EXPECT_EQ(FloppyOf(files), kNew);
+  EXPECT_EQ(files.DriveContents('A'), kNew);
   EXPECT_TRUE(files.drive_locked('A'));
 
   dosfs::FakeDosFiles fresh;
   EXPECT_EQ(PutInPlace(fresh, {}), 0);
-  EXPECT_EQ(FloppyOf(fresh), (Floppy{{"A:\\AUTOEXEC.BAT", "new autoexec"},
+  EXPECT_EQ(fresh.DriveContents('A'), (Floppy{{"A:\\AUTOEXEC.BAT", "new autoexec"},
                                      {"A:\\CONFIG.SYS", "new config"}}));
 }
 
@@ -75,7 +67,7 @@ TEST(FloppyGuard, AStepThatFailsPutsBackTheOldFilesAndNamesItsFile) {
       EXPECT_EQ(files.console_output(),
                 std::string("\r\n***Error writing file: ") + c.reported + "***\r\n")
           << c.name;
-      EXPECT_EQ(FloppyOf(files), before) << c.name;
+      EXPECT_EQ(files.DriveContents('A'), before) << c.name;
     }
   }
 }
@@ -93,7 +85,7 @@ std::vector<Floppy> StatesOfOneReplacement(const Floppy& before) {
     dosfs::FakeDosFiles cut;
     cut.CrashAt(crash);
     EXPECT_EQ(PutInPlace(cut, before), crash <= steps ? dosfs::FakeDosFiles::kCrashed : 0);
-    states.push_back(FloppyOf(cut));
+    states.push_back(cut.DriveContents('A'));
   }
   return states;
 }
@@ -105,7 +97,7 @@ TEST(TidyFloppy, EveryStateLeftByACutShortInvocationIsMadeWhole) {
       dosfs::FakeDosFiles files;
       SetFloppy(files, state);
       TidyFloppy(files);
-      Floppy restored = FloppyOf(files);
+      Floppy restored = files.DriveContents('A');
       // Before the second new file stands, the old floppy; after, the new.
       if (restored != before) replaced = true;
       EXPECT_EQ(restored, replaced ? kNew : before);
@@ -125,7 +117,7 @@ TEST(TidyFloppy, ARestoreThatFailsPartWayIsFinishedByTheNextOne) {
       TidyFloppy(files);
       files.FaultsFor(failing) = {};
       TidyFloppy(files);
-      Floppy restored = FloppyOf(files);
+      Floppy restored = files.DriveContents('A');
       EXPECT_TRUE(restored == kOld || restored == kNew) << failing;
     }
   }

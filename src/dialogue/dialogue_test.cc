@@ -39,14 +39,6 @@ const Floppy kOldFloppy = {{"A:\\AUTOEXEC.BAT", "old autoexec\r\n"},
                            {"A:\\CONFIG.SYS", "old config\r\n"},
                            {"A:\\GAMES.TXT", "mine\r\n"}};
 
-Floppy FloppyOf(const dosfs::FakeDosFiles& files) {
-  Floppy floppy;
-  for (const std::string& name : files.Names()) {
-    if (name.starts_with("A:")) floppy[name] = *files.Contents(name);
-  }
-  return floppy;
-}
-
 struct Outcome {
   int status;
   std::string console;
@@ -59,7 +51,7 @@ Outcome RunOn(dosfs::FakeDosFiles& files, const FakeMachine& machine, const std:
   for (const auto& [name, contents] : floppy) files.SetFile(name, contents);
   files.SetConsoleInput(input);
   int status = RunProgramOnFake(files);
-  return {status, files.console_output(), FloppyOf(files)};
+  return {status, files.console_output(), files.DriveContents('A')};
 }
 
 Outcome RunWith(const FakeMachine& machine, const std::string& input) {
@@ -213,12 +205,12 @@ CutShort CutShortAt(int stop, bool interrupted) {
   if (interrupted) files.InterruptAt(stop);
   if (!interrupted) files.CrashAt(stop);
   int status = RunOn(files, NamedSections(), "n\nn\n2\n").status;
-  CutShort cut{FloppyOf(files), {}, status};
+  CutShort cut{files.DriveContents('A'), {}, status};
   files.SetFile("boot.dat", "");
   files.FaultsFor("boot.dat").refuse_open = true;
   files.SetConsoleInput("n\nn\n2\n");
   RunProgramOnFake(files);
-  cut.tidied = FloppyOf(files);
+  cut.tidied = files.DriveContents('A');
   return cut;
 }
 

@@ -24,10 +24,13 @@ std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const
   return found->second.contents;
 }
 
-std::vector<std::string> FakeDosFiles::Names() const {
-  std::vector<std::string> names;
-  for (const auto& [key, entry] : entries_) names.push_back(key);
-  return names;
+std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const {
+  const std::string prefix = std::string(1, drive) + ":";
+  std::map<std::string, std::string> contents;
+  for (const auto& [key, entry] : entries_) {
+    if (key.starts_with(prefix)) contents[key] = entry.folder ? "<folder>" : entry.contents;
+  }
+  return contents;
 }
 
 FakeDosFiles::Faults& FakeDosFiles::FaultsFor(const std::string& path) {

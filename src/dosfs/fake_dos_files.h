@@ -43,8 +43,9 @@ class FakeDosFiles : public DosFiles {
   void SetFile(const std::string& path, std::string contents);
   void SetFolder(const std::string& path);
   std::optional<std::string> Contents(const std::string& path) const;
-  // Every file and folder there is, by upper-case DOS path.
-  std::vector<std::string> Names() const;
+  // What drive `drive` holds: each file's bytes (a folder as "<folder>"), by
+  // upper-case DOS path.
+  std::map<std::string, std::string> DriveContents(char drive) const;
   Faults& FaultsFor(const std::string& path);
 
   // What the console delivers, at most `chunk` bytes per read; after it,

@@ -53,9 +53,7 @@ CoreOutcome RunCoreOnFake(const std::map<std::string, std::string>& files_by_dos
   for (const auto& [path, contents] : files_by_dos_path) files.SetFile(path, contents);
   files.SetConsoleInput(input);
   CoreOutcome outcome{RunProgramOnFake(files), files.console_output(), {}};
-  for (const std::string& name : files.Names()) {
-    if (name.starts_with("A:\\")) outcome.floppy[name.substr(3)] = *files.Contents(name);
-  }
+  for (const auto& [name, contents] : files.DriveContents('A')) outcome.floppy[name.substr(3)] = contents;
   return outcome;
 }
 
