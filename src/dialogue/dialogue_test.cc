@@ -54,9 +54,17 @@ Outcome RunOn(dosfs::FakeDosFiles& files, const FakeMachine& machine, const std:
   return {status, files.console_output(), files.DriveContents('A')};
 }
 
-Outcome RunWith(const FakeMachine& machine, const std::string& input) {
-  dosfs::FakeDosFiles files;
+Outcome RunWith(const FakeMachine& machine, const std::string& input,
+               const dosfs::Sizes& sizes = dosfs::Sizes{}) {
+  dosfs::FakeDosFiles files(sizes);
   return RunOn(files, machine, input);
+}
+
+// The smallest sizes a platform may choose: one byte per read and per
+// write, no matcher table, no word list held in memory, no reserve.
+dosfs::Sizes SmallestSizes() {
+  return {.read_buffer = 1, .write_block = 1, .matcher_table_cells = 0, .word_list_bytes = 1,
+          .memory_reserve = 0};
 }
 
 Floppy Written(const std::string& autoexec, const std::string& config) {
@@ -89,10 +97,12 @@ TEST(Dialogue, AnswersChooseSectionsAndLists) {
       {"n\nn\n2", "REM zandor1.dat\r\nLH MOUSE\r\n", "REM quell2.dat\r\n"},
   };
   for (const Case& c : cases) {
-    Outcome outcome = RunWith(NamedSections(), c.input);
-    EXPECT_EQ(outcome.status, 0) << c.input;
-    EXPECT_EQ(outcome.console, kQuestions + kWritingBoth) << c.input;
-    EXPECT_EQ(outcome.floppy, Written(c.autoexec, c.config)) << c.input;
+    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
+      Outcome outcome = RunWith(NamedSections(), c.input, sizes);
+      EXPECT_EQ(outcome.status, 0) << c.input;
+      EXPECT_EQ(outcome.console, kQuestions + kWritingBoth) << c.input;
+      EXPECT_EQ(outcome.floppy, Written(c.autoexec, c.config)) << c.input;
+    }
   }
 }
 
