@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Times a realistic run of the program beside the floor: a process that only
 reads and writes the same files (bench/floor.cc), in one run, and prints the
-ratio of their median times. Both are static programs started the same way.
+ratio of their median times. Both are static programs started the same way,
+both commit what they write. The floppy folder is on the disk that holds the
+build folder, as a user's would be, and then on a memory file system, where
+committing costs nothing and the rest shows.
 
 Usage: bench/startup_bench.py [--program build/startwright] [--runs 300]
 """
@@ -35,36 +38,39 @@ def time_runs(command, answers, floppy, runs):
     return times
 
 
+def measure(program_path, floor, work, runs):
+    machine = os.path.join(ROOT, "examples", "plain-dos")
+    data = os.path.join(ROOT, "data")
+    answers = b"n\ny\n2\n"
+    floppy = os.path.join(work, "a")
+    program = [program_path, "--drive", "c=" + machine, "--drive", "a=" + floppy, "--data", data]
+    floor_command = [floor, machine, floppy, data]
+    # Warm both, then interleave rounds so that the machine's drift hits both.
+    time_runs(program, answers, floppy, 10)
+    time_runs(floor_command, answers, floppy, 10)
+    program_times, floor_times = [], []
+    for _ in range(10):
+        program_times += time_runs(program, answers, floppy, runs // 10)
+        floor_times += time_runs(floor_command, answers, floppy, runs // 10)
+    return statistics.median(program_times) * 1000, statistics.median(floor_times) * 1000
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "startwright"))
     parser.add_argument("--runs", type=int, default=300)
     args = parser.parse_args()
-    machine = os.path.join(ROOT, "examples", "plain-dos")
-    data = os.path.join(ROOT, "data")
-    answers = b"n\ny\n2\n"
-    # A memory file system where there is one: committing a file there costs
-    # nothing, so disk latency, the same for both, does not drown the rest.
-    shm = "/dev/shm" if os.path.isdir("/dev/shm") else None
-    with tempfile.TemporaryDirectory(dir=shm) as work:
-        floor = build_floor(work)
-        floppy = os.path.join(work, "a")
-        program = [args.program, "--drive", "c=" + machine, "--drive", "a=" + floppy,
-                   "--data", data]
-        floor_command = [floor, machine, floppy, data]
-        # Warm both, then interleave rounds so that the machine's drift hits both.
-        time_runs(program, answers, floppy, 10)
-        time_runs(floor_command, answers, floppy, 10)
-        program_times, floor_times = [], []
-        for _ in range(10):
-            program_times += time_runs(program, answers, floppy, args.runs // 10)
-            floor_times += time_runs(floor_command, answers, floppy, args.runs // 10)
-    program_ms = statistics.median(program_times) * 1000
-    floor_ms = statistics.median(floor_times) * 1000
-    print(f"{'':12} {'median ms':>10}")
-    print(f"{'startwright':12} {program_ms:10.3f}")
-    print(f"{'floor':12} {floor_ms:10.3f}")
-    print(f"ratio {program_ms / floor_ms:.2f} (goal: at most 1.2), {len(program_times)} runs each")
+    places = [("disk", os.path.dirname(os.path.abspath(args.program)))]
+    if os.path.isdir("/dev/shm"):
+        places.append(("memory", "/dev/shm"))
+    print(f"{'floppy on':10} {'startwright ms':>15} {'floor ms':>10} {'ratio':>6}")
+    with tempfile.TemporaryDirectory() as tools:
+        floor = build_floor(tools)
+        for name, parent in places:
+            with tempfile.TemporaryDirectory(dir=parent) as work:
+                program_ms, floor_ms = measure(args.program, floor, work, args.runs)
+            print(f"{name:10} {program_ms:15.3f} {floor_ms:10.3f} {program_ms / floor_ms:6.2f}")
+    print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.2)")
     return 0
 
 
