@@ -91,28 +91,29 @@ void PosixDosFiles::WaitFor(int fd, short events) {
 bool PosixDosFiles::Resolve(std::string_view path, host::HostName& name) {
   using Status = host::HostName::Status;
   name = host::FindHostName(drives_, path, listings_);
-  const std::string& host_path = name.path;
-  if (!name.also_matching.empty() && !ambiguity_noted_[dosfs::UpperCaseName(path)]) {
-    ambiguity_noted_[dosfs::UpperCaseName(path)] = true;
-    std::string others;
-    for (const std::string& other : name.also_matching) others += (others.empty() ? "" : ", ") + other;
-    std::fprintf(stderr, "startwright: %.*s matches more than one file; using %s, not %s\n",
-                 static_cast<int>(path.size()), path.data(), host_path.c_str(), others.c_str());
-  }
+  if (!name.also_matching.empty()) NoteAmbiguity(path, name);
   switch (name.status) {
     case Status::kExists:
     case Status::kAbsent:
       return true;
     case Status::kNoFolder:
-      NoteFailure(path, host_path, ErrorText(ENOENT));
+      NoteFailure(path, name.path, ErrorText(ENOENT));
       return false;
     case Status::kNoDrive:
       break;
   }
-  dosfs::DosPath parsed = dosfs::ParseDosPath(path);
-  std::string drive = parsed.drive ? std::string(1, parsed.drive) + ":" : "the current directory";
-  NoteFailure(path, "", "drive " + drive + " has no folder");
+  NoteFailure(path, "", "no such drive or file name");
   return false;
+}
+
+void PosixDosFiles::NoteAmbiguity(std::string_view path, const host::HostName& name) {
+  bool& noted = ambiguity_noted_[dosfs::UpperCaseName(path)];
+  if (noted) return;
+  noted = true;
+  std::string others;
+  for (const std::string& other : name.also_matching) others += (others.empty() ? "" : ", ") + other;
+  std::fprintf(stderr, "startwright: %.*s matches more than one file; using %s, not %s\n",
+               static_cast<int>(path.size()), path.data(), name.path.c_str(), others.c_str());
 }
 
 void PosixDosFiles::NoteFailure(std::string_view dos_path, const std::string& host_path,

@@ -51,6 +51,7 @@ class PosixDosFiles : public dosfs::DosFiles {
   // Finds the host name of `path`; false (with the reason noted) when it
   // leads nowhere. Notes once per name when several host names match.
   bool Resolve(std::string_view path, host::HostName& name);
+  void NoteAmbiguity(std::string_view path, const host::HostName& name);
   void NoteFailure(std::string_view dos_path, const std::string& host_path, std::string text);
   void NoteHandleFailure(dosfs::Handle handle, int error);
   // Waits until `fd` is ready for `events` or an interrupt comes.
