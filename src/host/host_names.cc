@@ -1,16 +1,14 @@
 #include "host/host_names.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include "dosfs/dos_path.h"
+#include "host/host_platform.h"
 
 namespace host {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Entry {
   std::optional<std::string> name;
@@ -18,12 +16,9 @@ struct Entry {
 };
 
 // The entry of `folder` that the DOS name `name` stands for.
-Entry FindEntry(const fs::path& folder, const std::string& name) {
+Entry FindEntry(const std::string& folder, const std::string& name) {
   std::vector<std::string> matches;
-  std::error_code error;
-  fs::directory_iterator entry(folder, error);
-  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    std::string candidate = entry->path().filename().string();
+  for (std::string& candidate : FolderEntries(folder)) {
     if (dosfs::SameDosName(candidate, name)) matches.push_back(std::move(candidate));
   }
   if (matches.empty()) return {};
@@ -36,18 +31,13 @@ Entry FindEntry(const fs::path& folder, const std::string& name) {
   return found;
 }
 
-bool IsFolder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
-}
-
 }  // namespace
 
 HostName FindHostName(const DriveMap& drives, std::string_view dos_path) {
   using Status = HostName::Status;
   dosfs::DosPath parsed = dosfs::ParseDosPath(dos_path);
   HostName result;
-  fs::path here;
+  std::string here;
   if (parsed.drive == 0) {
     here = drives.current_folder;
   } else {
@@ -62,7 +52,7 @@ HostName FindHostName(const DriveMap& drives, std::string_view dos_path) {
     bool last = i + 1 == parsed.names.size();
     Entry found;
     if (!folder_missing) found = FindEntry(here, name);
-    here /= found.name ? *found.name : name;
+    here = JoinPath(here, found.name ? *found.name : name);
     if (last) {
       result.also_matching = std::move(found.others);
     } else if (!found.name || !IsFolder(here)) {
@@ -71,7 +61,7 @@ HostName FindHostName(const DriveMap& drives, std::string_view dos_path) {
     if (last && !folder_missing) result.status = found.name ? Status::kExists : Status::kAbsent;
   }
   if (folder_missing) result.status = Status::kNoFolder;
-  result.path = here.string();
+  result.path = std::move(here);
   return result;
 }
 

@@ -1,0 +1,389 @@
+#include "windows/windows_dos_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dosfs/dos_path.h"
+#include "host/host_names.h"
+#include "windows/windows_paths.h"
+#include "windows/windows_text.h"
+
+namespace windows {
+
+namespace {
+
+using dosfs::Handle;
+using dosfs::kNoHandle;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The attributes a new file takes over from the one it replaces: those a
+// file can be given when it is created.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A console read asks for at most this much: older consoles refuse reads
+// larger than their 64 KB heap.
+constexpr std::size_t kConsoleReadLimit = 16 * 1024;
+
+bool IsConsole(Handle handle) {
+  return handle == dosfs::kStandardInput || handle == dosfs::kStandardOutput;
+}
+
+// A read that fails this way has met the end: the writer of a pipe has gone.
+bool IsEndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF; }
+
+DWORD Chunk(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)); }
+
+const char* Verb(dosfs::Failure what) {
+  switch (what) {
+    case dosfs::Failure::kOpen: return "open";
+    case dosfs::Failure::kRead: return "read";
+    case dosfs::Failure::kWrite: return "write";
+    case dosfs::Failure::kMemory: break;
+  }
+  return "use";
+}
+
+}  // namespace
+
+WindowsDosFiles::WindowsDosFiles(host::DriveMap drives)
+    : DosFiles(dosfs::Sizes{}), drives_(std::move(drives)) {}
+
+WindowsDosFiles::~WindowsDosFiles() {
+  for (auto& [number, file] : open_files_) ::CloseHandle(file.handle);
+  if (drive_lock_ != nullptr) {
+    ::ReleaseMutex(drive_lock_);
+    ::CloseHandle(drive_lock_);
+  }
+}
+
+void WindowsDosFiles::ActOnInterrupt() {
+  if (!InterruptPending() || cleaning_up_) return;
+  cleaning_up_ = true;
+  if (cleanup_ != nullptr) cleanup_->CleanUpAfterInterrupt();
+  EndAfterInterrupt();
+}
+
+bool WindowsDosFiles::Resolve(std::string_view path, std::string& host_path, bool& exists) {
+  using Status = host::HostName::Status;
+  host::HostName name = host::FindHostName(drives_, path);
+  host_path = name.path;
+  exists = name.status == Status::kExists;
+  std::string key = dosfs::UpperCaseName(path);
+  if (!name.also_matching.empty() && !ambiguity_noted_[key]) {
+    ambiguity_noted_[key] = true;
+    std::string others;
+    for (const std::string& other : name.also_matching) others += (others.empty() ? "" : ", ") + other;
+    WriteStandardError("startwright: " + std::string(path) + " matches more than one file; using " +
+                       host_path + ", not " + others + "\n");
+  }
+  switch (name.status) {
+    case Status::kExists:
+    case Status::kAbsent:
+      return true;
+    case Status::kNoFolder:
+      NoteFailure(path, host_path, ErrorText(ERROR_PATH_NOT_FOUND));
+      return false;
+    case Status::kNoDrive:
+      break;
+  }
+  dosfs::DosPath parsed = dosfs::ParseDosPath(path);
+  std::string drive = parsed.drive ? std::string(1, parsed.drive) + ":" : "the current directory";
+  NoteFailure(path, "", "drive " + drive + " has no folder");
+  return false;
+}
+
+void WindowsDosFiles::NoteFailure(std::string_view dos_path, const std::string& host_path,
+                                  std::string text) {
+  failures_[dosfs::UpperCaseName(dos_path)] = Reason{host_path, std::move(text)};
+}
+
+void WindowsDosFiles::NoteHandleFailure(Handle handle, unsigned long error) {
+  auto open = open_files_.find(handle);
+  if (open != open_files_.end()) {
+    NoteFailure(open->second.dos_path, open->second.host_path, ErrorText(error));
+  }
+}
+
+void* WindowsDosFiles::HostHandle(Handle handle) const {
+  if (handle == dosfs::kStandardInput) return ::GetStdHandle(STD_INPUT_HANDLE);
+  if (handle == dosfs::kStandardOutput) return ::GetStdHandle(STD_OUTPUT_HANDLE);
+  auto open = open_files_.find(handle);
+  return open != open_files_.end() ? open->second.handle : INVALID_HANDLE_VALUE;
+}
+
+Handle WindowsDosFiles::OpenExisting(std::string_view path) {
+  ActOnInterrupt();
+  std::string host_path;
+  bool exists = false;
+  if (!Resolve(path, host_path, exists)) return kNoHandle;
+  HANDLE file = ::CreateFileW(ApiPath(host_path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    // A folder refuses to open as a file: say what it is, not "access denied".
+    FileIdentity identity;
+    bool folder = error == ERROR_ACCESS_DENIED && IdentifyFile(host_path, identity) && identity.folder;
+    NoteFailure(path, host_path, folder ? "not a regular file" : ErrorText(error));
+    return kNoHandle;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(file);
+    NoteFailure(path, host_path, "not a regular file");
+    return kNoHandle;
+  }
+  Handle handle = next_handle_++;
+  open_files_[handle] = OpenFile{file, std::string(path), host_path};
+  return handle;
+}
+
+bool WindowsDosFiles::CheckReplaceable(std::string_view path, const std::string& host_path,
+                                       Replaced& found) {
+  // Delete access is what putting the new file in its place takes: a file
+  // that another program holds open without letting it be deleted, or a
+  // write-protected drive, refuses it already here. The entry itself is
+  // opened, not what a link leads to.
+  HANDLE entry = ::CreateFileW(ApiPath(host_path).c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll,
+                               nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing there to check
+    NoteFailure(path, host_path, ErrorText(error));
+    return false;
+  }
+  found.exists = true;
+  DWORD type = ::GetFileType(entry);
+  FILE_ATTRIBUTE_TAG_INFO info = {};
+  bool known = ::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &info, sizeof info);
+  DWORD error = known ? 0 : ::GetLastError();
+  ::CloseHandle(entry);
+  bool link = known && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+              IsReparseTagNameSurrogate(info.ReparseTag);
+  if (link) return true;  // replaced as an entry, whatever it leads to
+  if (type != FILE_TYPE_DISK || (known && (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    NoteFailure(path, host_path, "not a regular file");
+    return false;
+  }
+  if (!known) {
+    NoteFailure(path, host_path, ErrorText(error));
+    return false;
+  }
+  if ((info.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    NoteFailure(path, host_path, "the file is read-only");
+    return false;
+  }
+  found.attributes_kept = info.FileAttributes & kKeptAttributes;
+  return true;
+}
+
+Handle WindowsDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
+  ActOnInterrupt();
+  std::string host_path, temporary_path;
+  bool exists = false, temporary_exists = false;
+  if (!Resolve(path, host_path, exists)) return kNoHandle;
+  Replaced found;
+  if (!CheckReplaceable(path, host_path, found)) return kNoHandle;
+  if (!Resolve(temporary, temporary_path, temporary_exists)) {
+    NoteFailure(path, temporary_path, failures_[dosfs::UpperCaseName(temporary)].text);
+    return kNoHandle;
+  }
+  DWORD attributes = found.attributes_kept != 0 ? found.attributes_kept : FILE_ATTRIBUTE_NORMAL;
+  // Others may read it meanwhile, and it can be removed while it is open.
+  HANDLE file = ::CreateFileW(ApiPath(temporary_path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    NoteFailure(path, temporary_path, ErrorText(::GetLastError()));
+    return kNoHandle;
+  }
+  Handle handle = next_handle_++;
+  open_files_[handle] = OpenFile{file, std::string(path), temporary_path};
+  return handle;
+}
+
+long WindowsDosFiles::Read(Handle handle, char* data, std::size_t size) {
+  ActOnInterrupt();
+  HANDLE file = HostHandle(handle);
+  if (handle == dosfs::kStandardInput && ::GetFileType(file) != FILE_TYPE_DISK) {
+    return ReadStandardInput(data, size);
+  }
+  DWORD count = 0;
+  if (::ReadFile(file, data, Chunk(size), &count, nullptr)) return static_cast<long>(count);
+  DWORD error = ::GetLastError();
+  if (IsEndOfInput(error)) return 0;
+  NoteHandleFailure(handle, error);
+  return -1;
+}
+
+long WindowsDosFiles::ReadStandardInput(char* data, std::size_t size) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  bool console_window = ::GetConsoleMode(input, &mode);
+  if (console_reader_ == nullptr) {
+    std::size_t buffer = sizes().read_buffer;
+    if (console_window) buffer = std::min(buffer, kConsoleReadLimit);
+    console_reader_ = std::make_unique<BlockingReader>(input, buffer);
+  }
+  for (;;) {
+    unsigned long error = 0;
+    long count = console_reader_->Read(data, size, !cleaning_up_, error);
+    if (count == BlockingReader::kInterrupted) {
+      ActOnInterrupt();
+      continue;
+    }
+    if (count > 0) return count;
+    // Ctrl-C ends a console read early with nothing read, and Windows calls
+    // the handler a moment later: give it that moment.
+    if (console_window && (count == 0 || error == ERROR_OPERATION_ABORTED) &&
+        ::WaitForSingleObject(InterruptEvent(), 100) == WAIT_OBJECT_0) {
+      ActOnInterrupt();
+    }
+    if (count == 0 || IsEndOfInput(error)) return 0;
+    return -1;
+  }
+}
+
+std::size_t WindowsDosFiles::Write(Handle handle, const char* data, std::size_t size) {
+  ActOnInterrupt();
+  HANDLE file = HostHandle(handle);
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD written = 0;
+    bool wrote = ::WriteFile(file, data + done, Chunk(size - done), &written, nullptr);
+    DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();  // nothing taken, no error: full
+    done += written;
+    if (!wrote || written == 0) {
+      NoteHandleFailure(handle, error);
+      break;
+    }
+  }
+  return done;
+}
+
+dosfs::CommitResult WindowsDosFiles::Commit(Handle handle) {
+  ActOnInterrupt();
+  HANDLE file = HostHandle(handle);
+  // Only disk files are committed: flushing a pipe would wait until its
+  // reader has read everything, and devices have nothing to flush.
+  if (::GetFileType(file) != FILE_TYPE_DISK) return dosfs::CommitResult::kNotSupported;
+  if (::FlushFileBuffers(file)) return dosfs::CommitResult::kDone;
+  DWORD error = ::GetLastError();
+  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
+    return dosfs::CommitResult::kNotSupported;
+  }
+  NoteHandleFailure(handle, error);
+  return dosfs::CommitResult::kFailed;
+}
+
+bool WindowsDosFiles::Close(Handle handle) {
+  auto open = open_files_.find(handle);
+  if (open == open_files_.end()) return IsConsole(handle);  // the console stays open
+  bool closed = ::CloseHandle(open->second.handle);
+  if (!closed) NoteHandleFailure(handle, ::GetLastError());
+  open_files_.erase(open);
+  return closed;
+}
+
+bool WindowsDosFiles::Exists(std::string_view path) {
+  ActOnInterrupt();
+  std::string host_path;
+  bool exists = false;
+  return Resolve(path, host_path, exists) && exists;
+}
+
+bool WindowsDosFiles::Rename(std::string_view from, std::string_view to) {
+  ActOnInterrupt();
+  std::string from_path, to_path;
+  bool from_exists = false, to_exists = false;
+  if (!Resolve(from, from_path, from_exists) || !Resolve(to, to_path, to_exists)) return false;
+  DWORD error = !from_exists ? ERROR_FILE_NOT_FOUND : to_exists ? ERROR_ALREADY_EXISTS : 0;
+  // Without MOVEFILE_REPLACE_EXISTING a name that is taken is refused; a
+  // link is moved as the link.
+  if (error == 0 && !::MoveFileExW(ApiPath(from_path).c_str(), ApiPath(to_path).c_str(), 0)) {
+    error = ::GetLastError();
+  }
+  if (error == 0) return true;
+  NoteFailure(from, from_path, ErrorText(error));
+  NoteFailure(to, to_path, ErrorText(error));
+  return false;
+}
+
+bool WindowsDosFiles::Remove(std::string_view path) {
+  ActOnInterrupt();
+  std::string host_path;
+  bool exists = false;
+  if (!Resolve(path, host_path, exists) || !exists) return false;
+  std::wstring api_path = ApiPath(host_path);
+  // A link to a folder is a folder entry to Windows: RemoveDirectory takes
+  // the link away and leaves what it leads to.
+  DWORD attributes = ::GetFileAttributesW(api_path.c_str());
+  bool folder_link = attributes != INVALID_FILE_ATTRIBUTES &&
+                     (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                     (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (folder_link ? ::RemoveDirectoryW(api_path.c_str()) : ::DeleteFileW(api_path.c_str())) {
+    return true;
+  }
+  NoteFailure(path, host_path, ErrorText(::GetLastError()));
+  return false;
+}
+
+bool WindowsDosFiles::LockDrive(char drive) {
+  ActOnInterrupt();
+  auto folder = drives_.folders.find(drive);
+  if (folder == drives_.folders.end()) return false;
+  if (drive_lock_ != nullptr) return drive == locked_drive_;  // one lock, the floppy's
+  // The lock is a mutex named after the folder's identity, whatever path
+  // leads to it; it goes with the program and leaves no file behind.
+  FileIdentity identity;
+  if (!IdentifyFile(folder->second, identity) || !identity.folder) return false;
+  wchar_t name[80];
+  std::swprintf(name, std::size(name), L"Global\\startwright-drive-%08lx-%016llx",
+                static_cast<unsigned long>(identity.volume_serial),
+                static_cast<unsigned long long>(identity.file_index));
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return false;
+  DWORD state = ::WaitForSingleObject(mutex, 0);
+  if (state == WAIT_TIMEOUT) {
+    WriteStandardError(std::string("startwright: waiting for another startwright to finish with drive ") +
+                       drive + ": (" + folder->second + ")\n");
+    HANDLE waits[2] = {mutex, InterruptEvent()};
+    while ((state = ::WaitForMultipleObjects(cleaning_up_ ? 1 : 2, waits, FALSE, INFINITE)) ==
+           WAIT_OBJECT_0 + 1) {
+      ActOnInterrupt();
+    }
+  }
+  // An abandoned mutex was held by a program that ended without letting it
+  // go: the lock is this program's now, and the floppy is tidied as usual.
+  if (state != WAIT_OBJECT_0 && state != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return false;
+  }
+  drive_lock_ = mutex;
+  locked_drive_ = drive;
+  return true;
+}
+
+void WindowsDosFiles::ExplainFailure(dosfs::Failure what, std::string_view path) {
+  std::string dos_path(path);
+  if (what == dosfs::Failure::kMemory) {
+    WriteStandardError("startwright: not enough memory for " + dos_path + "\n");
+    return;
+  }
+  auto found = failures_.find(dosfs::UpperCaseName(path));
+  std::string host_path = found != failures_.end() ? found->second.host_path : "";
+  std::string reason = found != failures_.end() ? found->second.text : "failed";
+  std::string shown = host_path.empty() ? dos_path : dos_path + " (" + host_path + ")";
+  WriteStandardError(std::string("startwright: cannot ") + Verb(what) + " " + shown + ": " + reason +
+                     "\n");
+}
+
+void WindowsDosFiles::Terminate(int status) { std::exit(status); }
+
+}  // namespace windows
