@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -13,9 +14,20 @@
 class ScopedTempDir {
  public:
   ScopedTempDir() {
+#ifdef _WIN32
+    // No mkdtemp on Windows: random names are tried until one is new.
+    std::random_device random;
+    for (int tries = 0; path_.empty(); ++tries) {
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("startwright-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+      if (path_.empty() && tries == 100) throw std::runtime_error("no new temporary folder");
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "startwright-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
   }
   ~ScopedTempDir() {
     std::error_code ignored;
