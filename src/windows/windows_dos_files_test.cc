@@ -156,6 +156,26 @@ TEST_F(WindowsDosFilesTest, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(ReadWholeFile(dir_.path() / "a" / "from.txt"), "from");
 }
 
+TEST_F(WindowsDosFilesTest, NamesOutsideAsciiKeepTheirLetters) {
+  // Host names are UTF-8 inside the program, whatever the code page.
+  const std::string folder = dir_.path().string() + "\\J\xc3\xbcrgen \xce\xa9 \xe6\x97\xa5";
+  ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr));
+  HANDLE file = ::CreateFileW(Wide(folder + "\\AutoExec.Bat").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, "mine", 4, &written, nullptr);
+  ::CloseHandle(file);
+  drives_.folders['C'] = folder;
+  files_ = std::make_unique<WindowsDosFiles>(drives_);
+  EXPECT_EQ(ReadAll("c:\\autoexec.bat"), "mine");
+  EXPECT_EQ(host::FolderEntries(folder), std::vector<std::string>{"AutoExec.Bat"});
+  EXPECT_EQ(files_->OpenExisting("c:\\config.sys"), kNoHandle);
+  EXPECT_EQ(Explanation(Failure::kOpen, "c:\\config.sys"),
+            Line("open", "c:\\config.sys", folder + "\\config.sys", ErrorText(ERROR_FILE_NOT_FOUND)));
+  EXPECT_TRUE(host::SameFolder(folder, folder + "\\."));
+}
+
 TEST_F(WindowsDosFilesTest, ReplacesAnExistingFileWhateverItsCase) {
   dir_.Write("a/CONFIG.SYS", "a much longer old text");
   ASSERT_TRUE(Replace("a:\\config.sys", "a:\\startwr2.new", "new"));
@@ -325,6 +345,29 @@ TEST_F(WindowsDosFilesTest, FoldersAreToldApartByTheirIdentity) {
   EXPECT_FALSE(host::IsFolder(drives_.folders['D']));
 }
 
+TEST(WindowsLongPaths, ALongPathIsHandedOverInTheFormWithoutLimit) {
+  const std::string kName = "\\a-folder-name-thirty-characters";
+  std::string tail;
+  while (tail.size() < 300) tail += kName;
+  std::wstring wide_tail = Wide(tail);
+  struct Case {
+    std::string path;
+    std::wstring api_path;
+  } cases[] = {
+      {"C:\\dos\\c\\autoexec.bat", L"C:\\dos\\c\\autoexec.bat"},  // short: as it was
+      {"c/autoexec.bat", L"c/autoexec.bat"},
+      {"C:" + tail, L"\\\\?\\C:" + wide_tail},
+      {"C:/dos/.." + tail, L"\\\\?\\C:" + wide_tail},
+      {"\\\\server\\share" + tail, L"\\\\?\\UNC\\server\\share" + wide_tail},
+      {"\\\\?\\C:" + tail, L"\\\\?\\C:" + wide_tail},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(ApiPath(c.path) == c.api_path) << c.path;
+  // A relative path is made absolute from the current folder.
+  std::wstring relative = ApiPath(tail.substr(1));
+  EXPECT_EQ(relative.substr(0, 4), L"\\\\?\\");
+  EXPECT_EQ(relative.substr(relative.size() - wide_tail.size()), wide_tail);
+}
+
 TEST(WindowsLongPaths, AFloppyFolderFarPastTheOldLimitWorks) {
   ScopedTempDir dir;
   std::string folder = dir.path().string();
@@ -385,7 +428,8 @@ TEST_F(WindowsDosFilesTest, OneProgramAtATimeChangesAFloppy) {
   const std::string kWaiting = "startwright: waiting for another startwright to finish with drive A: (" +
                                same_floppy.folders['A'] + ")\n";
   std::string said;
-  for (int i = 0; i < 2000 && said.size() < kWaiting.size(); ++i) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (said.size() < kWaiting.size() && std::chrono::steady_clock::now() < give_up) {
     said += error.Take();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
