@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
-#include <vector>
 
 namespace windows {
 
@@ -50,15 +48,18 @@ void* InterruptEvent() { return g_interrupt_event; }
 
 void EndAfterInterrupt() { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
 
-struct BlockingReader::Shared {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+struct ConsoleTransfers::Shared {
+  HANDLE thread = nullptr;
   HANDLE request = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE done = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::atomic<bool> quit{false};
-  std::vector<char> buffer;
-  // Written by the reading thread before it signals `done`.
-  DWORD count = 0;
-  DWORD error = 0;
+  // Set by the caller before it signals `request`.
+  bool write = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  char* data = nullptr;
+  DWORD size = 0;
+  // Set by the thread before it signals `done`.
+  Result result;
 
   ~Shared() {
     ::CloseHandle(request);
@@ -68,76 +69,53 @@ struct BlockingReader::Shared {
 
 namespace {
 
-// The reading thread: one read per request, until told to quit. It holds
-// its own share of the state, which may outlive the reader.
-DWORD WINAPI ReadOnRequest(void* parameter) {
-  auto* shared = static_cast<std::shared_ptr<BlockingReader::Shared>*>(parameter);
-  BlockingReader::Shared& state = **shared;
+// The thread: one transfer per request, until told to quit.
+DWORD WINAPI TransferOnRequest(void* parameter) {
+  auto& state = *static_cast<ConsoleTransfers::Shared*>(parameter);
   for (;;) {
     ::WaitForSingleObject(state.request, INFINITE);
-    if (state.quit.load()) break;
-    state.count = 0;
-    bool read = ::ReadFile(state.handle, state.buffer.data(), static_cast<DWORD>(state.buffer.size()),
-                           &state.count, nullptr);
-    state.error = read ? 0 : ::GetLastError();
+    if (state.quit.load()) return 0;
+    DWORD count = 0;
+    bool done = state.write ? ::WriteFile(state.handle, state.data, state.size, &count, nullptr)
+                            : ::ReadFile(state.handle, state.data, state.size, &count, nullptr);
+    state.result = {done, count, done ? 0 : ::GetLastError()};
     ::SetEvent(state.done);
   }
-  delete shared;
-  return 0;
 }
 
 }  // namespace
 
-BlockingReader::BlockingReader(void* handle, std::size_t buffer_size)
-    : handle_(handle), shared_(std::make_shared<Shared>()) {
+ConsoleTransfers::ConsoleTransfers() : shared_(new Shared) {
+  shared_->thread = ::CreateThread(nullptr, 0, TransferOnRequest, shared_, 0, nullptr);
+}
+
+ConsoleTransfers::~ConsoleTransfers() {
+  if (shared_->thread != nullptr) {
+    // Every transfer has been waited for by now, so the thread is idle.
+    shared_->quit.store(true);
+    ::SetEvent(shared_->request);
+    ::WaitForSingleObject(shared_->thread, INFINITE);
+    ::CloseHandle(shared_->thread);
+  }
+  delete shared_;
+}
+
+bool ConsoleTransfers::Start(bool write, void* handle, char* data, unsigned long size) {
+  if (shared_->thread == nullptr) return false;
+  shared_->write = write;
   shared_->handle = handle;
-  shared_->buffer.resize(std::max<std::size_t>(buffer_size, 1));
-  auto* thread_share = new std::shared_ptr<Shared>(shared_);
-  HANDLE thread = ::CreateThread(nullptr, 0, ReadOnRequest, thread_share, 0, nullptr);
-  if (thread == nullptr) {
-    delete thread_share;
-    shared_.reset();  // reads are then made on the caller's thread
-    return;
-  }
-  ::CloseHandle(thread);
+  shared_->data = data;
+  shared_->size = size;
+  ::SetEvent(shared_->request);
+  return true;
 }
 
-BlockingReader::~BlockingReader() {
-  if (shared_ == nullptr) return;
-  shared_->quit.store(true);
-  ::SetEvent(shared_->request);  // seen as soon as a read under way ends
-}
-
-long BlockingReader::Read(char* data, std::size_t size, bool interruptible,
-                          unsigned long& error) {
-  if (unread_.empty()) {
-    if (shared_ == nullptr) {
-      DWORD count = 0;
-      if (::ReadFile(handle_, data, static_cast<DWORD>(size), &count, nullptr)) return count;
-      error = ::GetLastError();
-      return -1;
-    }
-    if (!pending_) ::SetEvent(shared_->request);
-    pending_ = true;
-    HANDLE waits[2] = {shared_->done, g_interrupt_event};
-    DWORD woken = ::WaitForMultipleObjects(interruptible ? 2 : 1, waits, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0 + 1) return kInterrupted;
-    if (woken != WAIT_OBJECT_0) {
-      error = ::GetLastError();
-      return -1;
-    }
-    pending_ = false;
-    if (shared_->error != 0) {
-      error = shared_->error;
-      return -1;
-    }
-    unread_.assign(shared_->buffer.data(), shared_->count);
-    if (unread_.empty()) return 0;
-  }
-  std::size_t count = std::min(size, unread_.size());
-  unread_.copy(data, count);
-  unread_.erase(0, count);
-  return static_cast<long>(count);
+bool ConsoleTransfers::Finish(bool interruptible, Result& result) {
+  HANDLE waits[2] = {shared_->done, g_interrupt_event};
+  DWORD woken = ::WaitForMultipleObjects(interruptible ? 2 : 1, waits, FALSE, INFINITE);
+  if (woken == WAIT_OBJECT_0 + 1) return false;
+  result = shared_->result;
+  return true;
 }
 
 }  // namespace windows

@@ -1,10 +1,6 @@
 #ifndef STARTWRIGHT_WINDOWS_WINDOWS_CONSOLE_H_
 #define STARTWRIGHT_WINDOWS_WINDOWS_CONSOLE_H_
 
-#include <cstddef>
-#include <memory>
-#include <string>
-
 namespace windows {
 
 // Console control events (Ctrl-C, Ctrl-Break, the console window closed, the
@@ -32,33 +28,35 @@ void* InterruptEvent();
 // control event.
 [[noreturn]] void EndAfterInterrupt();
 
-// Reads a handle that may keep a reader waiting (a pipe, a console) on a
-// thread of its own, so that the caller's wait can end for an interrupt
-// while the read goes on.
-class BlockingReader {
+// Reads and writes handles that may keep the caller waiting (a pipe, a
+// console) on a thread of its own, so that the caller's wait can end for an
+// interrupt while the transfer goes on.
+class ConsoleTransfers {
  public:
-  BlockingReader(void* handle, std::size_t buffer_size);
-  // A read still under way is left to finish on its own.
-  ~BlockingReader();
-  BlockingReader(const BlockingReader&) = delete;
-  BlockingReader& operator=(const BlockingReader&) = delete;
+  ConsoleTransfers();
+  ~ConsoleTransfers();
+  ConsoleTransfers(const ConsoleTransfers&) = delete;
+  ConsoleTransfers& operator=(const ConsoleTransfers&) = delete;
 
-  static constexpr long kInterrupted = -2;
+  struct Result {
+    bool done = false;         // the Windows call succeeded
+    unsigned long count = 0;   // bytes moved
+    unsigned long error = 0;   // the Windows error code when it failed
+  };
 
-  // Reads up to `size` bytes, waiting for them or, when `interruptible`, for
-  // an interrupt. Returns the count, 0 at the end, -1 (with the Windows
-  // error code in `error`) when the read failed, or kInterrupted when an
-  // interrupt came first: the read goes on, and its bytes come with the next
-  // call.
-  long Read(char* data, std::size_t size, bool interruptible, unsigned long& error);
+  // Starts a ReadFile (or WriteFile) of `size` bytes at `data` on `handle`.
+  // False when no thread could be had: the caller makes the call itself.
+  bool Start(bool write, void* handle, char* data, unsigned long size);
 
-  struct Shared;  // what the caller and the reading thread both hold
+  // Waits for the transfer started last. Returns false when `interruptible`
+  // and an interrupt came first: the transfer goes on, and a later call
+  // waits for it again.
+  bool Finish(bool interruptible, Result& result);
+
+  struct Shared;  // what the caller and the thread both hold
 
  private:
-  void* handle_;
-  std::shared_ptr<Shared> shared_;  // null when no thread could be started
-  std::string unread_;  // bytes read beyond what the caller asked for
-  bool pending_ = false;
+  Shared* shared_ = nullptr;
 };
 
 }  // namespace windows

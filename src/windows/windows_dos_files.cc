@@ -208,12 +208,26 @@ Handle WindowsDosFiles::CreateReplacement(std::string_view path, std::string_vie
   return handle;
 }
 
+bool WindowsDosFiles::MayWait(void* handle) const { return ::GetFileType(handle) != FILE_TYPE_DISK; }
+
+ConsoleTransfers::Result WindowsDosFiles::TransferConsole(bool write, void* handle, char* data,
+                                                          std::size_t size) {
+  if (console_transfers_ == nullptr) console_transfers_ = std::make_unique<ConsoleTransfers>();
+  ConsoleTransfers::Result result;
+  if (!console_transfers_->Start(write, handle, data, Chunk(size))) {
+    result.done = write ? ::WriteFile(handle, data, Chunk(size), &result.count, nullptr)
+                        : ::ReadFile(handle, data, Chunk(size), &result.count, nullptr);
+    result.error = result.done ? 0 : ::GetLastError();
+    return result;
+  }
+  while (!console_transfers_->Finish(!cleaning_up_, result)) ActOnInterrupt();
+  return result;
+}
+
 long WindowsDosFiles::Read(Handle handle, char* data, std::size_t size) {
   ActOnInterrupt();
   HANDLE file = HostHandle(handle);
-  if (handle == dosfs::kStandardInput && ::GetFileType(file) != FILE_TYPE_DISK) {
-    return ReadStandardInput(data, size);
-  }
+  if (handle == dosfs::kStandardInput && MayWait(file)) return ReadStandardInput(data, size);
   DWORD count = 0;
   if (::ReadFile(file, data, Chunk(size), &count, nullptr)) return static_cast<long>(count);
   DWORD error = ::GetLastError();
@@ -226,41 +240,35 @@ long WindowsDosFiles::ReadStandardInput(char* data, std::size_t size) {
   HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   bool console_window = ::GetConsoleMode(input, &mode);
-  if (console_reader_ == nullptr) {
-    std::size_t buffer = sizes().read_buffer;
-    if (console_window) buffer = std::min(buffer, kConsoleReadLimit);
-    console_reader_ = std::make_unique<BlockingReader>(input, buffer);
+  if (console_window) size = std::min(size, kConsoleReadLimit);
+  ConsoleTransfers::Result result = TransferConsole(false, input, data, size);
+  if (result.done && result.count > 0) return static_cast<long>(result.count);
+  // Ctrl-C ends a console read early with nothing read, and Windows calls
+  // the handler a moment later: give it that moment.
+  if (console_window && (result.done || result.error == ERROR_OPERATION_ABORTED) &&
+      ::WaitForSingleObject(InterruptEvent(), 100) == WAIT_OBJECT_0) {
+    ActOnInterrupt();
   }
-  for (;;) {
-    unsigned long error = 0;
-    long count = console_reader_->Read(data, size, !cleaning_up_, error);
-    if (count == BlockingReader::kInterrupted) {
-      ActOnInterrupt();
-      continue;
-    }
-    if (count > 0) return count;
-    // Ctrl-C ends a console read early with nothing read, and Windows calls
-    // the handler a moment later: give it that moment.
-    if (console_window && (count == 0 || error == ERROR_OPERATION_ABORTED) &&
-        ::WaitForSingleObject(InterruptEvent(), 100) == WAIT_OBJECT_0) {
-      ActOnInterrupt();
-    }
-    if (count == 0 || IsEndOfInput(error)) return 0;
-    return -1;
-  }
+  return result.done || IsEndOfInput(result.error) ? 0 : -1;
 }
 
 std::size_t WindowsDosFiles::Write(Handle handle, const char* data, std::size_t size) {
   ActOnInterrupt();
   HANDLE file = HostHandle(handle);
+  bool console = handle == dosfs::kStandardOutput && MayWait(file);
   std::size_t done = 0;
   while (done < size) {
-    DWORD written = 0;
-    bool wrote = ::WriteFile(file, data + done, Chunk(size - done), &written, nullptr);
-    DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();  // nothing taken, no error: full
-    done += written;
-    if (!wrote || written == 0) {
-      NoteHandleFailure(handle, error);
+    ConsoleTransfers::Result result;
+    char* rest = const_cast<char*>(data + done);  // only read: the call is shared with ReadFile
+    if (console) {
+      result = TransferConsole(true, file, rest, size - done);
+    } else {
+      result.done = ::WriteFile(file, rest, Chunk(size - done), &result.count, nullptr);
+      result.error = result.done ? 0 : ::GetLastError();
+    }
+    done += result.count;
+    if (!result.done || result.count == 0) {
+      NoteHandleFailure(handle, result.done ? ERROR_DISK_FULL : result.error);  // none taken: full
       break;
     }
   }

@@ -64,8 +64,11 @@ class WindowsDosFiles : public dosfs::DosFiles {
   void NoteHandleFailure(dosfs::Handle handle, unsigned long error);
   // The Windows handle behind `handle`, or INVALID_HANDLE_VALUE.
   void* HostHandle(dosfs::Handle handle) const;
-  // Standard input that may keep the program waiting (a console, a pipe):
-  // read on a thread of its own, so that an interrupt is acted on at once.
+  // The console, where it may keep the program waiting (a console window, a
+  // pipe), is read and written on a thread of its own, so that an interrupt
+  // is acted on at once; a disk file is not.
+  bool MayWait(void* handle) const;
+  ConsoleTransfers::Result TransferConsole(bool write, void* handle, char* data, std::size_t size);
   long ReadStandardInput(char* data, std::size_t size);
   void ActOnInterrupt();
 
@@ -74,7 +77,7 @@ class WindowsDosFiles : public dosfs::DosFiles {
   dosfs::Handle next_handle_ = 5;  // after DOS's five standard handles
   std::map<std::string, Reason> failures_;  // keyed by the upper-case DOS path
   std::map<std::string, bool> ambiguity_noted_;
-  std::unique_ptr<BlockingReader> console_reader_;  // made at the first read
+  std::unique_ptr<ConsoleTransfers> console_transfers_;  // made at the first use
   void* drive_lock_ = nullptr;  // the mutex held by LockDrive
   char locked_drive_ = 0;
   dosfs::InterruptCleanup* cleanup_ = nullptr;
