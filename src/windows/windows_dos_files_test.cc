@@ -515,5 +515,23 @@ TEST_F(WindowsDosFilesTest, AnInterruptEndsAWaitForConsoleInput) {
       testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file");
 }
 
+TEST_F(WindowsDosFilesTest, AnInterruptEndsAWaitToWriteTheConsole) {
+  EXPECT_EXIT(
+      {
+        StandardHandleOnPipe output(STD_OUTPUT_HANDLE);  // read by nobody: it fills up
+        WindowsDosFiles files(drives_);
+        RemovingCleanup cleanup(files, dir_);
+        std::thread control_c([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          HandleConsoleControl(CTRL_C_EVENT);
+        });
+        control_c.detach();
+        const std::string lots(1 << 20, 'x');
+        files.Write(dosfs::kStandardOutput, lots.data(), lots.size());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file");
+}
+
 }  // namespace
 }  // namespace windows
