@@ -52,10 +52,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   ::fcntl(in[1], F_SETFL, O_NONBLOCK);
   ProcessResult result;
   std::size_t sent = 0;
-  if (input.empty()) CloseQuietly(in[1]);
+  bool interrupting = !limits.interrupt_when_shown.empty();
+  if (input.empty() && !interrupting) CloseQuietly(in[1]);
   time_t deadline = ::time(nullptr) + limits.seconds;
   while (out[0] >= 0 || err[0] >= 0) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    // Input held open once all of it is sent is not polled: it would always be writable.
+    int input_fd = sent < input.size() ? in[1] : -1;
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input_fd, POLLOUT, 0}};
     if (::time(nullptr) > deadline) {
       ::kill(child, SIGKILL);
       break;
@@ -68,6 +71,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) {
           (i == 0 ? result.out : result.err).append(chunk, n);
+          if (interrupting && result.out.find(limits.interrupt_when_shown) != std::string::npos) {
+            ::kill(child, SIGINT);
+            interrupting = false;
+          }
         } else {
           CloseQuietly(fd);
         }
@@ -76,7 +83,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = ::write(in[1], input.data() + sent, input.size() - sent);
       if (n > 0) sent += n;
-      if (n < 0 || sent == input.size()) CloseQuietly(in[1]);
+      if (n < 0 || (sent == input.size() && !interrupting)) CloseQuietly(in[1]);
     }
   }
   CloseQuietly(in[1]);

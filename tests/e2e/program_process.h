@@ -15,6 +15,10 @@ struct ProcessLimits {
   int seconds = 60;      // a run past this is killed
   long file_size = -1;   // when not -1, no file may grow past this many bytes
   bool closed_console = false;  // start with standard input and output closed
+  // When not empty: standard input stays open after the input until the
+  // standard output holds this text, and then the program gets SIGINT (a
+  // Ctrl-C at a terminal).
+  std::string interrupt_when_shown = {};
 };
 
 // Runs `program` with `arguments`, feeding `input` to its standard input and
