@@ -20,8 +20,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # WINEDEBUG=-all keeps Wine's own notes off the programs' standard error.
+# The tests are listed when CTest runs them, so that a build needs no Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEDEBUG=-all wine)
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # There is no GoogleTest for MinGW to find: the tests build it from the
 # sources of Debian's googletest package (see windows/FindGTest.cmake).
+# Without them, the program alone is built.
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
+if(NOT EXISTS /usr/src/googletest/googletest/CMakeLists.txt AND NOT DEFINED GTEST_SOURCE_DIR)
+  set(STARTWRIGHT_TESTS OFF CACHE BOOL "Build the tests")
+endif()
