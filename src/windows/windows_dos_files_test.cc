@@ -345,6 +345,18 @@ TEST_F(WindowsDosFilesTest, FoldersAreToldApartByTheirIdentity) {
   EXPECT_FALSE(host::IsFolder(drives_.folders['D']));
 }
 
+TEST(WindowsProgram, KnowsTheFileItRunsFrom) {
+  std::string path = host::RunningProgramPath(nullptr);
+  const std::string kName = "startwright_host_tests.exe";
+  ASSERT_GT(path.size(), kName.size());
+  EXPECT_EQ(path.substr(path.size() - kName.size() - 1), "\\" + kName);
+  FileIdentity identity;
+  EXPECT_TRUE(IdentifyFile(path, identity));
+  EXPECT_FALSE(identity.folder);
+  bool absolute = path.substr(1, 2) == ":\\" || path.substr(0, 2) == "\\\\";
+  EXPECT_TRUE(absolute) << path;
+}
+
 TEST(WindowsLongPaths, ALongPathIsHandedOverInTheFormWithoutLimit) {
   const std::string kName = "\\a-folder-name-thirty-characters";
   std::string tail;
