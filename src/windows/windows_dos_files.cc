@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 
 #include "dosfs/dos_path.h"
 #include "host/host_names.h"
@@ -33,7 +34,8 @@ bool IsConsole(Handle handle) {
   return handle == dosfs::kStandardInput || handle == dosfs::kStandardOutput;
 }
 
-// A read that fails this way has met the end: the writer of a pipe has gone.
+// A read that fails this way has met the end: of a file, or of a pipe whose
+// writer has gone.
 bool IsEndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF; }
 
 DWORD Chunk(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)); }
