@@ -8,8 +8,8 @@ namespace windows {
 
 namespace {
 
-// The first control event, plus one (CTRL_C_EVENT is 0); 0 while none came.
-std::atomic<unsigned long> g_interrupt{0};
+// Every control event ends the program alike: which one came does not matter.
+std::atomic<bool> g_interrupted{false};
 // Manual-reset, so that every wait after the event ends at once too.
 HANDLE g_interrupt_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
@@ -33,8 +33,7 @@ int HandleConsoleControl(unsigned long event) {
     default:
       return FALSE;
   }
-  unsigned long none = 0;
-  g_interrupt.compare_exchange_strong(none, event + 1);
+  g_interrupted.store(true);
   ::SetEvent(g_interrupt_event);
   // Windows ends the program once this returns (or after its own time-out):
   // the main thread ends it first, as soon as drive A is put back.
@@ -42,7 +41,7 @@ int HandleConsoleControl(unsigned long event) {
   return TRUE;
 }
 
-bool InterruptPending() { return g_interrupt.load() != 0; }
+bool InterruptPending() { return g_interrupted.load(); }
 
 void* InterruptEvent() { return g_interrupt_event; }
 
