@@ -1,17 +1,12 @@
-# Packages of the host program, made by `cmake --build build --target package`:
-# a .tar.gz and a .deb on Linux, a .zip on Windows. Each holds the program,
-# its data files, the README and, on Linux, the manual page.
-if(WIN32)
-  install(FILES README.md DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows)
-else()
-  configure_file(doc/startwright.1.in ${CMAKE_BINARY_DIR}/startwright.1 @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/startwright.1 DESTINATION share/man/man1)
-  install(FILES README.md DESTINATION share/doc/startwright)
-  set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
-endif()
+# Packages of the POSIX host program, made by
+# `cmake --build build --target package`: a .tar.gz and a .deb, each holding
+# the program, its data files, the manual page and the README. (The Windows
+# build packs its .zip with the target windows_zip.)
+configure_file(doc/startwright.1.in ${CMAKE_BINARY_DIR}/startwright.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/startwright.1 DESTINATION share/man/man1)
+install(FILES README.md DESTINATION share/doc/startwright)
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
 
 set(CPACK_PACKAGE_NAME startwright)
 set(CPACK_PACKAGE_VENDOR "Startwright")

@@ -41,20 +41,12 @@ bool IsConsole(Handle handle) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-const char* Verb(dosfs::Failure what) {
-  switch (what) {
-    case dosfs::Failure::kOpen: return "open";
-    case dosfs::Failure::kRead: return "read";
-    case dosfs::Failure::kWrite: return "write";
-    case dosfs::Failure::kMemory: break;
-  }
-  return "use";
-}
+void WriteErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 }  // namespace
 
 PosixDosFiles::PosixDosFiles(host::DriveMap drives)
-    : DosFiles(dosfs::Sizes{}), drives_(std::move(drives)) {}
+    : DosFiles(dosfs::Sizes{}), records_(std::move(drives), WriteErrorLine, ErrorText(ENOENT)) {}
 
 void PosixDosFiles::CatchSignals() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -88,69 +80,35 @@ void PosixDosFiles::WaitFor(int fd, short events) {
   ActOnInterrupt();
 }
 
-bool PosixDosFiles::Resolve(std::string_view path, host::HostName& name) {
-  using Status = host::HostName::Status;
-  name = host::FindHostName(drives_, path, listings_);
-  if (!name.also_matching.empty()) NoteAmbiguity(path, name);
-  switch (name.status) {
-    case Status::kExists:
-    case Status::kAbsent:
-      return true;
-    case Status::kNoFolder:
-      NoteFailure(path, name.path, ErrorText(ENOENT));
-      return false;
-    case Status::kNoDrive:
-      break;
-  }
-  NoteFailure(path, "", "no such drive or file name");
-  return false;
-}
-
-void PosixDosFiles::NoteAmbiguity(std::string_view path, const host::HostName& name) {
-  bool& noted = ambiguity_noted_[dosfs::UpperCaseName(path)];
-  if (noted) return;
-  noted = true;
-  std::string others;
-  for (const std::string& other : name.also_matching) others += (others.empty() ? "" : ", ") + other;
-  std::fprintf(stderr, "startwright: %.*s matches more than one file; using %s, not %s\n",
-               static_cast<int>(path.size()), path.data(), name.path.c_str(), others.c_str());
-}
-
-void PosixDosFiles::NoteFailure(std::string_view dos_path, const std::string& host_path,
-                                std::string text) {
-  failures_[dosfs::UpperCaseName(dos_path)] = Reason{host_path, std::move(text)};
-}
-
 void PosixDosFiles::NoteHandleFailure(Handle handle, int error) {
-  auto open = open_files_.find(handle);
-  if (open != open_files_.end()) NoteFailure(open->second.dos_path, open->second.host_path, ErrorText(error));
+  records_.NoteHandleFailure(handle, ErrorText(error));
 }
 
 Handle PosixDosFiles::OpenExisting(std::string_view path) {
   ActOnInterrupt();
   host::HostName name;
-  if (!Resolve(path, name)) return kNoHandle;
+  if (!records_.Resolve(path, name)) return kNoHandle;
   // Without waiting: a FIFO would otherwise hold the open until a writer
   // came. A regular file, all that is kept, reads alike either way.
   int fd = OpenAnyLength(name.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    NoteFailure(path, name.path, ErrorText(errno));
+    records_.NoteFailure(path, name.path, ErrorText(errno));
     return kNoHandle;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    NoteFailure(path, name.path, "not a regular file");
+    records_.NoteFailure(path, name.path, "not a regular file");
     return kNoHandle;
   }
-  open_files_[fd] = OpenFile{std::string(path), name.path};
+  records_.Opened(fd, path, name.path);
   return fd;
 }
 
 Handle PosixDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
   ActOnInterrupt();
   host::HostName name, fresh;
-  if (!Resolve(path, name)) return kNoHandle;
+  if (!records_.Resolve(path, name)) return kNoHandle;
   const std::string& host_path = name.path;
   struct stat old = {};
   bool keep_mode = false;
@@ -158,31 +116,31 @@ Handle PosixDosFiles::CreateReplacement(std::string_view path, std::string_view 
       StatAnyLength(host_path, &old, false) == 0 && !S_ISLNK(old.st_mode)) {
     // A link is replaced as an entry; anything else must be a writable file.
     if (!S_ISREG(old.st_mode)) {
-      NoteFailure(path, host_path, "not a regular file");
+      records_.NoteFailure(path, host_path, "not a regular file");
       return kNoHandle;
     }
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      NoteFailure(path, host_path, "the file is read-only");
+      records_.NoteFailure(path, host_path, "the file is read-only");
       return kNoHandle;
     }
     keep_mode = true;
   }
-  if (!Resolve(temporary, fresh)) {
-    NoteFailure(path, fresh.path, failures_[dosfs::UpperCaseName(temporary)].text);
+  if (!records_.Resolve(temporary, fresh)) {
+    records_.NoteFailure(path, fresh.path, records_.ReasonFor(temporary));
     return kNoHandle;
   }
   int fd = OpenAnyLength(fresh.path,
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    NoteFailure(path, fresh.path, ErrorText(errno));
+    records_.NoteFailure(path, fresh.path, ErrorText(errno));
     return kNoHandle;
   }
-  listings_.Added(fresh.folder, fresh.name);
+  records_.Added(fresh);
   if (keep_mode) {
     if (::geteuid() == 0) [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     ::fchmod(fd, old.st_mode & 07777);
   }
-  open_files_[fd] = OpenFile{std::string(path), fresh.path};
+  records_.Opened(fd, path, fresh.path);
   return fd;
 }
 
@@ -238,49 +196,49 @@ bool PosixDosFiles::Close(Handle handle) {
   // so it is never retried.
   bool closed = ::close(handle) == 0 || errno == EINTR;
   if (!closed) NoteHandleFailure(handle, errno);
-  open_files_.erase(handle);
+  records_.Closed(handle);
   return closed;
 }
 
 bool PosixDosFiles::Exists(std::string_view path) {
   ActOnInterrupt();
   host::HostName name;
-  return Resolve(path, name) && name.status == host::HostName::Status::kExists;
+  return records_.Resolve(path, name) && name.status == host::HostName::Status::kExists;
 }
 
 bool PosixDosFiles::Rename(std::string_view from, std::string_view to) {
   ActOnInterrupt();
   using Status = host::HostName::Status;
   host::HostName source, target;
-  if (!Resolve(from, source) || !Resolve(to, target)) return false;
+  if (!records_.Resolve(from, source) || !records_.Resolve(to, target)) return false;
   int error = source.status != Status::kExists ? ENOENT : target.status == Status::kExists ? EEXIST : 0;
   if (error == 0 && RenameAnyLength(source.path, target.path, /*replace=*/false) != 0) error = errno;
   if (error == 0) {
-    listings_.Removed(source.folder, source.name);
-    listings_.Added(target.folder, target.name);
+    records_.Removed(source);
+    records_.Added(target);
     return true;
   }
-  NoteFailure(from, source.path, ErrorText(error));
-  NoteFailure(to, target.path, ErrorText(error));
+  records_.NoteFailure(from, source.path, ErrorText(error));
+  records_.NoteFailure(to, target.path, ErrorText(error));
   return false;
 }
 
 bool PosixDosFiles::Remove(std::string_view path) {
   ActOnInterrupt();
   host::HostName name;
-  if (!Resolve(path, name) || name.status != host::HostName::Status::kExists) return false;
+  if (!records_.Resolve(path, name) || name.status != host::HostName::Status::kExists) return false;
   if (UnlinkAnyLength(name.path) == 0) {
-    listings_.Removed(name.folder, name.name);
+    records_.Removed(name);
     return true;
   }
-  NoteFailure(path, name.path, ErrorText(errno));
+  records_.NoteFailure(path, name.path, ErrorText(errno));
   return false;
 }
 
 bool PosixDosFiles::LockDrive(char drive) {
   ActOnInterrupt();
-  auto folder = drives_.folders.find(drive);
-  if (folder == drives_.folders.end()) return false;
+  auto folder = records_.drives().folders.find(drive);
+  if (folder == records_.drives().folders.end()) return false;
   // The descriptor stays open, and the lock held, until the program ends.
   int fd = OpenAnyLength(folder->second, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -305,21 +263,7 @@ bool PosixDosFiles::LockDrive(char drive) {
 }
 
 void PosixDosFiles::ExplainFailure(dosfs::Failure what, std::string_view path) {
-  std::string dos_path(path);
-  if (what == dosfs::Failure::kMemory) {
-    std::fprintf(stderr, "startwright: not enough memory for %s\n", dos_path.c_str());
-    return;
-  }
-  auto found = failures_.find(dosfs::UpperCaseName(path));
-  std::string host_path = found != failures_.end() ? found->second.host_path : "";
-  std::string reason = found != failures_.end() ? found->second.text : "failed";
-  if (host_path.empty()) {
-    std::fprintf(stderr, "startwright: cannot %s %s: %s\n", Verb(what), dos_path.c_str(),
-                 reason.c_str());
-  } else {
-    std::fprintf(stderr, "startwright: cannot %s %s (%s): %s\n", Verb(what), dos_path.c_str(),
-                 host_path.c_str(), reason.c_str());
-  }
+  records_.Explain(what, path);
 }
 
 void PosixDosFiles::Terminate(int status) { std::exit(status); }

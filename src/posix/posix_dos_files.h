@@ -1,13 +1,11 @@
 #ifndef STARTWRIGHT_POSIX_POSIX_DOS_FILES_H_
 #define STARTWRIGHT_POSIX_POSIX_DOS_FILES_H_
 
-#include <map>
-#include <string>
 #include <string_view>
 
 #include "dosfs/dos_files.h"
 #include "host/drive_map.h"
-#include "host/host_names.h"
+#include "host/host_file_records.h"
 
 namespace posix {
 
@@ -39,30 +37,12 @@ class PosixDosFiles : public dosfs::DosFiles {
   [[noreturn]] void Terminate(int status) override;
 
  private:
-  struct OpenFile {
-    std::string dos_path;  // the name failures are reported under
-    std::string host_path;
-  };
-  struct Reason {
-    std::string host_path;
-    std::string text;
-  };
-
-  // Finds the host name of `path`; false (with the reason noted) when it
-  // leads nowhere. Notes once per name when several host names match.
-  bool Resolve(std::string_view path, host::HostName& name);
-  void NoteAmbiguity(std::string_view path, const host::HostName& name);
-  void NoteFailure(std::string_view dos_path, const std::string& host_path, std::string text);
-  void NoteHandleFailure(dosfs::Handle handle, int error);
   // Waits until `fd` is ready for `events` or an interrupt comes.
   void WaitFor(int fd, short events);
   void ActOnInterrupt();
+  void NoteHandleFailure(dosfs::Handle handle, int error);
 
-  host::DriveMap drives_;
-  host::FolderListings listings_;
-  std::map<dosfs::Handle, OpenFile> open_files_;
-  std::map<std::string, Reason> failures_;  // keyed by the upper-case DOS path
-  std::map<std::string, bool> ambiguity_noted_;
+  host::HostFileRecords records_;
   dosfs::InterruptCleanup* cleanup_ = nullptr;
   bool cleaning_up_ = false;
 };

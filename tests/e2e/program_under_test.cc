@@ -3,6 +3,36 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace {
+
+// Wine maps drive Z: to the root of the Unix file system: an absolute path
+// in an argument ("/tmp/x", "c=/tmp/x", "--data=/tmp/x") is handed to the
+// Windows build as Windows spells it there ("Z:\tmp\x").
+std::string ForWine(std::string argument) {
+  std::size_t start = argument.starts_with('/') ? 0 : argument.find("=/");
+  if (start == std::string::npos) return argument;
+  if (argument[start] == '=') ++start;
+  for (std::size_t i = start; i < argument.size(); ++i) {
+    if (argument[i] == '/') argument[i] = '\\';
+  }
+  return argument.insert(start, "Z:");
+}
+
+// Before the first run: a wineserver that stays between runs, started with
+// no pipe of the tests (a server started by a run would hold that run's
+// output open until it ends), and one run that sets up the Wine prefix.
+void StartWine(const std::string& program) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ::setenv("WINEDEBUG", "-all", 0);  // Wine's own notes off the program's standard error
+  std::string quiet = " </dev/null >/dev/null 2>&1";
+  [[maybe_unused]] int status =
+      std::system(("wineserver -p60" + quiet + "; wine '" + program + "' --version" + quiet).c_str());
+}
+
+}  // namespace
+
 Platform TestedPlatform() {
   const char* name = std::getenv("STARTWRIGHT_TEST_PLATFORM");
   std::string_view platform = name ? name : "";
@@ -29,9 +59,10 @@ ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::s
     case Platform::kPosix:
       return RunProcess(program, arguments, input, limits);
     case Platform::kWindows:
+      StartWine(program);
       command = {program};
-      program = "/usr/bin/wine";
-      break;
+      for (const std::string& argument : arguments) command.push_back(ForWine(argument));
+      return RunProcess("/usr/bin/wine", command, input, limits);
     case Platform::kDos:
       command = {"--program", program};
       program = std::string(STARTWRIGHT_SOURCE_DIR) + "/scripts/dosbox-run";

@@ -1,0 +1,46 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+#include "host/host_platform.h"
+#include "host/launch.h"
+#include "windows/windows_dos_files.h"
+#include "windows/windows_text.h"
+
+namespace {
+
+// A standard handle missing at the start is held on the null device, so
+// that reads of it end at once and writes to it go nowhere. The C library's
+// streams pass every byte as it is: its text mode would double CR LF and
+// stop reading at Ctrl-Z.
+void HoldStandardHandles() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    HANDLE null_device = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null_device);
+  }
+  for (std::FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // An empty floppy drive fails the open instead of stopping for a dialog.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HoldStandardHandles();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(windows::Utf8(argv[i]));
+  return host::Launch(arguments, host::RunningProgramPath(nullptr), [](const host::DriveMap& drives) {
+    windows::CatchConsoleControls();
+    windows::WindowsDosFiles files(drives);
+    return dialogue::RunStartwright(files);
+  });
+}

@@ -1,0 +1,126 @@
+// What only the Windows build has to show, run under Wine: drive folders in
+// the spellings Windows users type, Windows' own reasons on standard error,
+// folders past the old path limit, and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "expected_console.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using expected::kQuestions;
+using expected::kWritingBoth;
+
+#define ONLY_FOR_THE_WINDOWS_BUILD()                                                   \
+  do {                                                                                 \
+    if (TestedPlatform() != Platform::kWindows) GTEST_SKIP() << "for the Windows build"; \
+  } while (0)
+
+// A folder as Windows spells it under Wine, where drive Z: is the Unix root.
+std::string WindowsPath(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
+TEST(WindowsBuild, DriveFoldersInEverySpellingWindowsTakes) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  struct Case {
+    const char* name;
+    std::string (*spell)(const std::string& unix_path);
+  } cases[] = {
+      {"backslashes", [](const std::string& p) { return WindowsPath(p); }},
+      {"forward slashes", [](const std::string& p) { return "Z:" + p; }},
+      {"a closing backslash", [](const std::string& p) { return WindowsPath(p) + "\\"; }},
+      {"another case", [](const std::string& p) { return UpperCase(WindowsPath(p)); }},
+  };
+  for (const Case& c : cases) {
+    Machine machine;
+    ProcessResult result = machine.RunWithArguments(
+        {"--drive", "c=" + c.spell(machine.Path("c")), "--drive", "a=" + c.spell(machine.Path("a")),
+         "--data", c.spell(machine.Path("data"))},
+        "n\nn\n2\n");
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.out, kQuestions + kWritingBoth) << c.name;
+    EXPECT_EQ(result.err, "") << c.name;
+    EXPECT_EQ(machine.Floppy("autoexec.bat"), kStartupNoCdRom) << c.name;
+    EXPECT_EQ(machine.Floppy("config.sys"), kSystemNoCdRom) << c.name;
+  }
+}
+
+TEST(WindowsBuild, StandardErrorGivesTheReasonWindowsGives) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  Machine machine;
+  fs::remove(machine.Path("c/AUTOEXEC.BAT"));
+  ProcessResult result = machine.Run("n\nn\n2\n");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup +
+                            expected::OpenError("c:\\autoexec.bat"));
+  std::string line = "startwright: cannot open c:\\autoexec.bat (" +
+                     WindowsPath(machine.Path("c")) + "\\autoexec.bat): ";
+  // Wine's text for the error, or Windows' own.
+  EXPECT_TRUE(result.err == line + "File not found.\n" ||
+              result.err == line + "The system cannot find the file specified.\n")
+      << result.err;
+}
+
+TEST(WindowsBuild, FoldersFarPastTheOldPathLimitWork) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  ScopedTempDir dir;
+  std::string deep;
+  while (deep.size() < 300) deep += "a-folder-name-thirty-characters/";
+  dir.Write(deep + "c/AUTOEXEC.BAT", "lh c:\\mouse\\mouse.com\r\nc:\\dos\\smartdrv.exe\r\n");
+  dir.Write(deep + "c/CONFIG.SYS", "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=40\r\n");
+  dir.Write(deep + "data/boot.dat", "zandor1.dat\r\n@ECHO OFF\r\n*BREAK*\r\nquell2.dat\r\nFILES=30\r\n");
+  dir.Write(deep + "data/include.lst", "MOUSE HIMEM\r\n");
+  dir.Write(deep + "data/remove.lst", "");
+  dir.Write(deep + "data/remove2.lst", "");
+  dir.Folder(deep + "a");
+  std::string root = (dir.path() / deep).string();
+  ProcessResult result = RunProgram(
+      {"--drive", "c=" + root + "c", "--drive", "a=" + root + "a", "--data", root + "data"},
+      "n\nn\n2\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kQuestions + kWritingBoth);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadWholeFile(dir.path() / deep / "a" / "autoexec.bat"),
+            "@ECHO OFF\r\nLH C:\\MOUSE\\MOUSE.COM\r\n");
+  EXPECT_EQ(ReadWholeFile(dir.path() / deep / "a" / "config.sys"),
+            "FILES=30\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n");
+}
+
+TEST(WindowsBuild, CtrlCWhileAnAnswerIsAwaitedEndsTheProgramAndTouchesNothing) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  Machine machine;
+  machine.dir().Write("a/AUTOEXEC.BAT", "old start-up file\r\n");
+  machine.dir().Write("a/CONFIG.SYS", "old system file\r\n");
+  const std::string kFirstQuestion = "Is Windows 95 installed on this machine (y/n)? ";
+  // Wine turns SIGINT into Ctrl-C; the answer never comes.
+  ProcessResult result =
+      machine.Run("", {}, {.seconds = 30, .signal_number = SIGINT,
+                           .signal_when = [&](const ProcessResult& so_far) {
+                             return so_far.out.ends_with(kFirstQuestion);
+                           }});
+  // STATUS_CONTROL_C_EXIT, of which a Unix parent sees the low byte.
+  EXPECT_EQ(result.status, 0xC000013A & 0xFF);
+  EXPECT_EQ(result.out, kQuestions.substr(0, kQuestions.find(kFirstQuestion) + kFirstQuestion.size()));
+  EXPECT_EQ(machine.Floppy("AUTOEXEC.BAT"), "old start-up file\r\n");
+  EXPECT_EQ(machine.Floppy("CONFIG.SYS"), "old system file\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(machine.Path("a"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"AUTOEXEC.BAT", "CONFIG.SYS"}));
+}
+
+}  // namespace
