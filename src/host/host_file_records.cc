@@ -45,7 +45,9 @@ bool HostFileRecords::Resolve(std::string_view path, HostName& name) {
     case Status::kNoDrive:
       break;
   }
-  NoteFailure(path, "", "no such drive or file name");
+  const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
+  NoteFailure(path, "", parsed.names.empty() ? "no file name"
+                                             : std::string("drive ") + parsed.drive + ": has no folder");
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host_platform.h"
 #include "scoped_temp_dir.h"
 
 namespace host {
@@ -17,7 +18,16 @@ class HostNamesTest : public testing::Test {
     drives_.current_folder = dir_.Folder("data").string();
   }
 
-  std::string Under(const std::string& relative) const { return (dir_.path() / relative).string(); }
+  // The host path of `relative` (names split by '/'), as the host joins names.
+  std::string Under(const std::string& relative) const {
+    std::string path = dir_.path().string();
+    for (std::size_t at = 0; at <= relative.size();) {
+      std::size_t end = std::min(relative.find('/', at), relative.size());
+      path = JoinPath(path, relative.substr(at, end - at));
+      at = end + 1;
+    }
+    return path;
+  }
   // Looks up afresh, with no folder listed before.
   HostName Find(std::string_view dos_path) const {
     FolderListings listings;
@@ -50,6 +60,9 @@ TEST_F(HostNamesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
 }
 
 TEST_F(HostNamesTest, AmongSeveralMatchesTheExactOneElseTheFirstInOrderIsUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder holds one name of each spelling";
+#endif
   for (const char* name : {"autoexec.bat", "AUTOEXEC.BAT", "Autoexec.Bat"}) {
     dir_.Write(std::string("c/") + name, name);
   }

@@ -305,6 +305,7 @@ bool WindowsDosFiles::Remove(std::string_view path) {
                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (folder_link ? ::RemoveDirectoryW(api_path.c_str()) : ::DeleteFileW(api_path.c_str())) {
+    records_.Removed(name);
     return true;
   }
   records_.NoteFailure(path, host_path, ErrorText(::GetLastError()));

@@ -21,8 +21,10 @@ TEST(CommandLine, ABadCommandLineOrAMissingFolderIsRefusedBeforeAnyQuestion) {
   SKIP_ON(Platform::kDos, "the DOS program takes no options");
   Machine machine;
   const std::string c = "c=" + machine.Path("c"), a = "a=" + machine.Path("a");
-  const std::string data = machine.Path("data"), file = machine.Path("c/AUTOEXEC.BAT");
-  const std::string missing = machine.Path("missing");
+  const std::string data = machine.Path("data");
+  // As the program shows them.
+  const std::string file = AsProgramSeesIt(machine.Path("c/AUTOEXEC.BAT"));
+  const std::string missing = AsProgramSeesIt(machine.Path("missing"));
   struct Case {
     std::vector<std::string> arguments;
     std::string error;
@@ -30,9 +32,11 @@ TEST(CommandLine, ABadCommandLineOrAMissingFolderIsRefusedBeforeAnyQuestion) {
       {{}, "drive C: has no folder; map one with --drive c=FOLDER"},
       {{"--drive", a, "--data", data}, "drive C: has no folder; map one with --drive c=FOLDER"},
       {{"--drive", c, "--data", data}, "drive A: has no folder; map one with --drive a=FOLDER"},
-      {{"--drive", c, "--drive", "a=" + missing}, "drive A: folder '" + missing + "' does not exist"},
-      {{"--drive", "c=" + file, "--drive", a}, "drive C: folder '" + file + "' is not a folder"},
-      {{"--drive", c, "--drive", a, "--data", missing},
+      {{"--drive", c, "--drive", "a=" + machine.Path("missing")},
+       "drive A: folder '" + missing + "' does not exist"},
+      {{"--drive", "c=" + machine.Path("c/AUTOEXEC.BAT"), "--drive", a},
+       "drive C: folder '" + file + "' is not a folder"},
+      {{"--drive", c, "--drive", a, "--data", machine.Path("missing")},
        "data folder '" + missing + "' does not exist"},
       {{"--drive", c, "--drive", "a=" + machine.Path("c")},
        "drives A: and C: are the same folder; the floppy's files would overwrite the machine's own"},

@@ -79,8 +79,9 @@ TEST(Interruptions, TwoInvocationsOnOneFloppyLeaveOneCompletePair) {
     std::thread other([&] { results[1] = machine.Run(answers[1]); });
     results[0] = machine.Run(answers[0]);
     other.join();
-    const std::string waiting = "startwright: waiting for another startwright to finish with drive A: (" +
-                                machine.Path("a") + ")\n";
+    const std::string waiting =
+        "startwright: waiting for another startwright to finish with drive A: (" +
+        AsProgramSeesIt(machine.Path("a")) + ")\n";
     for (const ProcessResult& result : results) {
       EXPECT_EQ(result.status, 0);
       EXPECT_TRUE(result.err.empty() || result.err == waiting) << result.err;

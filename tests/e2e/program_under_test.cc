@@ -33,6 +33,10 @@ void StartWine(const std::string& program) {
 
 }  // namespace
 
+std::string AsProgramSeesIt(const std::string& path) {
+  return TestedPlatform() == Platform::kWindows ? ForWine(path) : path;
+}
+
 Platform TestedPlatform() {
   const char* name = std::getenv("STARTWRIGHT_TEST_PLATFORM");
   std::string_view platform = name ? name : "";

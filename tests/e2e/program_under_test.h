@@ -14,6 +14,9 @@ enum class Platform { kPosix, kWindows, kDos };
 Platform TestedPlatform();
 const char* PlatformName(Platform platform);
 
+// A host path as the program under test is given it, and shows it.
+std::string AsProgramSeesIt(const std::string& path);
+
 // Runs the program under test with the host program's options.
 ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::string& input,
                          const ProcessLimits& limits = {});

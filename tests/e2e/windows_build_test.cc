@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "expected_console.h"
 #include "test_machine.h"
@@ -121,6 +122,43 @@ TEST(WindowsBuild, CtrlCWhileAnAnswerIsAwaitedEndsTheProgramAndTouchesNothing) {
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"AUTOEXEC.BAT", "CONFIG.SYS"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  // The .zip is made beside the program by the target windows_zip.
+  const fs::path program = std::getenv("STARTWRIGHT_TEST_PROGRAM");
+  fs::path zip;
+  for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("startwright-") && name.ends_with("-windows.zip")) zip = entry.path();
+  }
+  if (zip.empty()) GTEST_SKIP() << "no .zip beside " << program << " (make the target windows_zip)";
+  ScopedTempDir place;
+  std::string unpack = std::string("cd \"") + place.path().string() + "\" && \"" + STARTWRIGHT_CMAKE +
+                       "\" -E tar xf \"" + zip.string() + "\"";
+  ASSERT_EQ(std::system(unpack.c_str()), 0);
+  const fs::path unpacked = place.path() / zip.stem();
+  ASSERT_TRUE(fs::exists(unpacked / "startwright.exe"));
+  ASSERT_TRUE(fs::exists(unpacked / "README.md"));
+  ScopedTempDir floppy;
+  const fs::path source = STARTWRIGHT_SOURCE_DIR;
+  ProcessResult result = RunProcess(
+      "/usr/bin/wine",
+      {(unpacked / "startwright.exe").string(),
+       "--drive", "c=" + WindowsPath((source / "examples/plain-dos").string()),
+       "--drive", "a=" + WindowsPath(floppy.path().string())},
+      "n\ny\n2\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const char* file : {"autoexec.bat", "config.sys"}) {
+    EXPECT_EQ(ReadFileAnyCase(floppy.path(), file),
+              ReadWholeFile(source / "tests/expected/plain-dos/n-y-2" / file))
+        << file;
+  }
 }
 
 }  // namespace
