@@ -14,8 +14,10 @@ set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "The build type")
 
 # No C library, no exceptions, no run-time type information, no unwind
 # tables: the program brings the little run-time support it needs itself.
+# Arguments go in registers (-mregparm=3), which saves a tenth of the code;
+# everything in the program, the run-time included, is compiled alike.
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
+    "-m16 -march=i386 -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-unwind-tables -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector \
 -ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG")
