@@ -122,7 +122,8 @@ dosfs::Sizes DosSizes() {
   sizes.read_buffer = 512;
   sizes.write_block = 512;
   sizes.matcher_table_cells = 0;
-  sizes.word_list_bytes = 1024;
+  sizes.word_list_bytes = 8 * 1024;
+  sizes.matcher_word_bytes = 0;
   sizes.memory_reserve = 512;
   return sizes;
 }

@@ -47,21 +47,25 @@ void* Allocate(std::size_t size) {
   if (g_start == nullptr) SetUp();
   if (size > static_cast<std::size_t>(g_end - g_start)) return nullptr;
   std::size_t wanted = ((size + 3) & ~std::size_t{3}) + kHeaderBytes;
+  // Best fit: the smallest free block that is large enough, so that large
+  // free blocks stay whole for the strings that grow to long lines.
+  char* best = nullptr;
   for (char* block = g_start; block < g_end; block += SizeOf(block)) {
     if (!IsFree(block)) continue;
     MergeFollowing(block);
     std::size_t have = SizeOf(block);
-    if (have < wanted) continue;
-    if (have - wanted >= kSmallestBlock) {
-      HeaderAt(block + wanted) = static_cast<Header>(have - wanted);
-      have = wanted;
-    }
-    HeaderAt(block) = static_cast<Header>(have) | kInUse;
-    g_in_use += have;
-    if (g_in_use > g_peak) g_peak = g_in_use;
-    return block + kHeaderBytes;
+    if (have >= wanted && (best == nullptr || have < SizeOf(best))) best = block;
   }
-  return nullptr;
+  if (best == nullptr) return nullptr;
+  std::size_t have = SizeOf(best);
+  if (have - wanted >= kSmallestBlock) {
+    HeaderAt(best + wanted) = static_cast<Header>(have - wanted);
+    have = wanted;
+  }
+  HeaderAt(best) = static_cast<Header>(have) | kInUse;
+  g_in_use += have;
+  if (g_in_use > g_peak) g_peak = g_in_use;
+  return best + kHeaderBytes;
 }
 
 void Release(void* memory) {

@@ -5,7 +5,7 @@
 
 namespace dos_runtime {
 
-// The memory between the program's data and its stack, handed out first
+// The memory between the program's data and its stack, handed out best
 // fit. Returns nullptr when no free block is large enough.
 void* Allocate(std::size_t size);
 // Takes back a block from Allocate; nullptr is ignored.

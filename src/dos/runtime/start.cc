@@ -3,6 +3,7 @@
 // the static constructors and main, and ends with main's status.
 #include "dos/runtime/memory_layout.h"
 #include "dos/runtime/program_end.h"
+#include "dos/runtime/usage_report.h"
 
 extern "C" {
 extern void (*__init_array_start[])();
@@ -11,6 +12,9 @@ int main();
 
 // Called from _start with the stack in place.
 [[noreturn]] void StartwrightRun() {
+#ifdef STARTWRIGHT_DOS_USAGE_REPORT
+  dos_runtime::MarkStack();
+#endif
   for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();
   }
@@ -21,7 +25,8 @@ int main();
 // Plain 16-bit code up to the stack switch: on an 8086 or a 286 the 32-bit
 // instructions the compiler emits would not run, so the check comes first.
 // The word at offset 2 of the program segment prefix is the first segment
-// past the memory DOS gave the program; a full 64 KB segment is needed.
+// past the memory DOS gave the program; the data segment needs 64 KB of it.
+// The messages sit in the code, which DS still addresses when they are shown.
 asm(R"(
   .section .startup,"ax"
   .code16
@@ -46,12 +51,19 @@ _start:
   popw %ax
   testw $0xf000, %ax
   jz 1f
-  movw 2, %ax
-  movw %cs, %bx
-  subw %bx, %ax
-  cmpw $0x1000, %ax
+  movw %cs, %ax
+  addw $__data_paragraphs, %ax
+  movw 2, %bx
+  subw %ax, %bx
   jb 2f
+  cmpw $0x1000, %bx
+  jb 2f
+  cli
+  movw %ax, %ss
   movl $)" STARTWRIGHT_DOS_STACK_TOP_TEXT R"(, %esp
+  sti
+  movw %ax, %ds
+  movw %ax, %es
   movw $__bss_start, %di
   movw $__bss_end, %cx
   subw %di, %cx
@@ -71,7 +83,7 @@ _start:
 need_386:
   .ascii "Startwright needs a 386 or later.\r\n$"
 need_memory:
-  .ascii "Startwright needs 64 KB of free memory.\r\n$"
+  .ascii "Startwright needs 64 KB of free memory beside its code.\r\n$"
   .code16gcc
   .text
 )");
