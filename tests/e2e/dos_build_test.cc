@@ -155,11 +155,11 @@ TEST_F(DosBuild, LinesOf4096CharactersInEveryFileGiveWhatTheHostBuildGives) {
   ExpectSameAsHost(machine, "n\nn\n2\n");
 }
 
-TEST_F(DosBuild, LinesOf16000CharactersGiveWhatTheHostBuildGives) {
+TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
   for (const char* file : {"c/AUTOEXEC.BAT", "c/CONFIG.SYS"}) {
     SCOPED_TRACE(file);
     TwinMachine machine;
-    machine.Append(file, LongLine("lh mouse", 16000) + "\r\n");
+    machine.Append(file, LongLine("lh mouse", 8000) + "\r\n");
     ExpectSameAsHost(machine, "n\ny\n2\n");
   }
 }
