@@ -1,6 +1,6 @@
 #include "builder/word_list.h"
 
-#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "textio/input_stream.h"
@@ -27,51 +27,40 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
   textio::FileInUse in_use(name);
   const std::size_t limit = files.sizes().word_list_bytes;
   const std::size_t matcher_limit = files.sizes().matcher_word_bytes;
+  // Where the platform may hold the list as plain words, they are counted
+  // on the way, so that a second reading can place them.
+  if (matcher_limit != std::numeric_limits<std::size_t>::max()) plain_words_.emplace();
   std::vector<std::string> words;
   std::size_t bytes = 0;
-  std::size_t count = 0;
   bool for_matcher = true;
   ScanWords([&](const std::string& word) {
+    empty_ = false;
     bytes += word.size();
-    ++count;
     if (for_matcher && (bytes > matcher_limit || (limit != 0 && bytes > limit))) {
       for_matcher = false;
       std::vector<std::string>().swap(words);
     }
     if (for_matcher) words.push_back(word);
+    if (plain_words_) plain_words_->Count(word);
     return false;
   });
-  empty_ = count == 0;
   if (for_matcher) {
+    plain_words_.reset();
     matcher_.emplace(words, files.sizes().matcher_table_cells);
-  } else if (limit == 0 || bytes <= limit) {
-    HoldPlainWords(bytes, count);
+  } else if (plain_words_ && (limit == 0 || bytes <= limit)) {
+    ScanWords([&](const std::string& word) {
+      plain_words_->Add(word);
+      return false;
+    });
+  } else {
+    plain_words_.reset();  // read again for every test
   }
-}
-
-void WordList::HoldPlainWords(std::size_t bytes, std::size_t count) {
-  // A second reading, so that the memory is taken once and exactly.
-  plain_words_.emplace();
-  plain_words_->reserve(bytes + count);
-  ScanWords([&](const std::string& word) {
-    plain_words_->append(word).push_back('\0');
-    return false;
-  });
 }
 
 bool WordList::FoundIn(std::string_view text) const {
   if (matcher_) return matcher_->FoundIn(text);
-  if (!plain_words_) {
-    return ScanWords([text](const std::string& word) { return textio::Contains(text, word); });
-  }
-  const char* word = plain_words_->data();
-  const char* end = word + plain_words_->size();
-  while (word < end) {
-    std::size_t length = std::strlen(word);
-    if (textio::Contains(text, std::string_view(word, length))) return true;
-    word += length + 1;
-  }
-  return false;
+  if (plain_words_) return plain_words_->FoundIn(text);
+  return ScanWords([text](const std::string& word) { return textio::Contains(text, word); });
 }
 
 }  // namespace builder

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "builder/plain_words.h"
 #include "builder/word_matcher.h"
 #include "textio/output_stream.h"
 
@@ -29,15 +30,13 @@ class WordList {
   // returns true; returns whether it did.
   template <typename Take>
   bool ScanWords(Take take) const;
-  void HoldPlainWords(std::size_t bytes, std::size_t count);
 
   dosfs::DosFiles& files_;
   textio::OutputStream& console_;
   std::string_view name_;
   bool empty_ = true;
   std::optional<WordMatcher> matcher_;
-  // The words, each followed by a NUL (no word holds one), when held plain.
-  std::optional<std::string> plain_words_;
+  std::optional<PlainWords> plain_words_;
 };
 
 }  // namespace builder

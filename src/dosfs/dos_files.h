@@ -35,7 +35,7 @@ struct Sizes {
   std::size_t word_list_bytes = 0;
   // Word lists held in memory whose words add up to more bytes than this do
   // not get the one-pass matcher (some 25 bytes for each byte of the words)
-  // but are kept as plain words, looked for one after another.
+  // but are kept as plain words, grouped by their first two bytes.
   std::size_t matcher_word_bytes = static_cast<std::size_t>(-1);
   // Memory set aside at the start and given back when an allocation fails,
   // so that the failure can still be reported and the floppy put back.
