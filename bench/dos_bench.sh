@@ -30,12 +30,14 @@ new_machine() {
   cp "$root"/examples/plain-dos/* "$work/$1/c/"
 }
 
-# `count` upper-case words of eight letters, one per line.
+# `count` words of eight upper-case letters, one per line, drawn from a
+# fixed pseudo-random sequence.
 word_list() {
   awk -v count="$1" -v seed="$2" 'BEGIN {
+    x = seed
     for (i = 0; i < count; i++) {
-      word = "WD"; n = i * 7919 + seed
-      for (d = 0; d < 6; d++) { word = word sprintf("%c", 65 + n % 26); n = int(n / 26) }
+      word = ""
+      for (d = 0; d < 8; d++) { x = (x * 1103515245 + 12345) % 2147483648; word = word sprintf("%c", 65 + int(x / 65536) % 26) }
       printf "%s\r\n", word
     }
   }'

@@ -118,17 +118,17 @@ Handle CreateNew(const DosName& name) {
 }  // namespace
 
 dosfs::Sizes DosSizes() {
-  // The heap has some 58 KB (see runtime/memory_layout.h). The matcher takes
+  // The heap has some 56 KB (see runtime/memory_layout.h). The matcher takes
   // some 25 bytes for each byte of its words, so it is kept for lists the
   // size of the bundled ones; larger lists are held as plain words, and
-  // lists past 8 KB of words are read again for every line. What is left
+  // lists past 12 KB of words are read again for every line. What is left
   // holds lines of some 12,000 characters (README, "On MS-DOS").
   dosfs::Sizes sizes;
   sizes.read_buffer = 512;
   sizes.write_block = 512;
   sizes.matcher_table_cells = 0;
   sizes.matcher_word_bytes = 512;
-  sizes.word_list_bytes = 8 * 1024;
+  sizes.word_list_bytes = 12 * 1024;
   // Enough for the report itself and for putting the floppy back, which
   // asks DOS only and allocates nothing.
   sizes.memory_reserve = 512;

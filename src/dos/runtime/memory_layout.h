@@ -11,7 +11,7 @@
 namespace dos_runtime {
 
 // Bytes kept for the stack below its top; the heap ends there.
-inline constexpr unsigned kStackBytes = 4 * 1024;
+inline constexpr unsigned kStackBytes = 6 * 1024;
 inline constexpr unsigned kStackTop = STARTWRIGHT_DOS_STACK_TOP;
 
 }  // namespace dos_runtime
