@@ -118,16 +118,18 @@ Handle CreateNew(const DosName& name) {
 }  // namespace
 
 dosfs::Sizes DosSizes() {
-  // The heap has some 56 KB (see runtime/memory_layout.h). The matcher takes
-  // some 25 bytes for each byte of its words, so it is kept for lists the
-  // size of the bundled ones; larger lists are held as plain words, and
-  // lists past 12 KB of words are read again for every line. What is left
-  // holds lines of some 12,000 characters (README, "On MS-DOS").
+  // The heap has some 56 KB (see runtime/memory_layout.h). The one-pass
+  // matcher would take some 25 bytes for each byte of a list's words, and
+  // on a 386 it is no faster than plain words grouped by their first two
+  // bytes, which take little more than the words: every list of up to
+  // 12 KB of words is held so; larger ones are read again for every line.
+  // What is left holds lines of well over 8,000 characters (README,
+  // "On MS-DOS").
   dosfs::Sizes sizes;
   sizes.read_buffer = 512;
   sizes.write_block = 512;
   sizes.matcher_table_cells = 0;
-  sizes.matcher_word_bytes = 512;
+  sizes.matcher_word_bytes = 0;
   sizes.word_list_bytes = 12 * 1024;
   // Enough for the report itself and for putting the floppy back, which
   // asks DOS only and allocates nothing.
