@@ -23,7 +23,9 @@ int main();
 }
 
 // Plain 16-bit code up to the stack switch: on an 8086 or a 286 the 32-bit
-// instructions the compiler emits would not run, so the check comes first.
+// instructions the compiler emits would not run, so the check comes first
+// (flag bits 12 to 15 are always set on an 8086 and always clear in real
+// mode on a 286); the flags are put back after it.
 // The word at offset 2 of the program segment prefix is the first segment
 // past the memory DOS gave the program; the data segment needs 64 KB of it.
 // The messages sit in the code, which DS still addresses when they are shown.
@@ -33,6 +35,7 @@ asm(R"(
   .globl _start
 _start:
   cld
+  pushf
   pushf
   popw %ax
   movw %ax, %cx
@@ -51,6 +54,7 @@ _start:
   popw %ax
   testw $0xf000, %ax
   jz 1f
+  popf
   movw %cs, %ax
   addw $__data_paragraphs, %ax
   movw 2, %bx
