@@ -66,8 +66,8 @@ numbered_lines "$root/examples/plain-dos/CONFIG.SYS" 1000 >"$work/lines1000/c/CO
 for spec in 1000:1000 3000:100; do
   IFS=: read -r count lines <<<"$spec"
   machine=words$count
-  new_machine $machine
-  { word_list $count 1; printf 'MOUSE\r\nBLASTER\r\n'; } >"$work/$machine/data/include.lst"
+  new_machine "$machine"
+  { word_list "$count" 1; printf 'MOUSE\r\nBLASTER\r\n'; } >"$work/$machine/data/include.lst"
   { word_list $((count / 2)) 2; printf 'SMARTDRV\r\n'; } >"$work/$machine/data/remove2.lst"
   for file in AUTOEXEC.BAT CONFIG.SYS; do
     numbered_lines "$root/examples/plain-dos/$file" "$lines" "$work/$machine/data/include.lst" \
