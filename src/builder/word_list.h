@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "builder/plain_words.h"
 #include "builder/word_matcher.h"
 #include "textio/output_stream.h"
 
@@ -12,9 +13,10 @@ namespace builder {
 
 // The words of a word list (white-space separated, comment words skipped),
 // ready to be looked for in lines. A list whose words fit the platform's
-// memory is read once and held as a matcher; a larger one is read again from
-// its file for every test. A list that cannot be opened or read ends the
-// program with its report.
+// memory is read once and held, as a matcher or, where the platform keeps
+// the matcher for smaller lists, as plain words; a larger one is read again
+// from its file for every test. A list that cannot be opened or read ends
+// the program with its report.
 class WordList {
  public:
   WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name);
@@ -24,11 +26,17 @@ class WordList {
   bool FoundIn(std::string_view text);
 
  private:
+  // Reads the list from its file and calls `take` with each word until it
+  // returns true; returns whether it did.
+  template <typename Take>
+  bool ScanWords(Take take) const;
+
   dosfs::DosFiles& files_;
   textio::OutputStream& console_;
   std::string_view name_;
   bool empty_ = true;
-  std::optional<WordMatcher> matcher_;  // none when the words are read again each time
+  std::optional<WordMatcher> matcher_;
+  std::optional<PlainWords> plain_words_;
 };
 
 }  // namespace builder

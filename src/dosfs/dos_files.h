@@ -33,6 +33,10 @@ struct Sizes {
   // Word lists whose words add up to more bytes than this are not held in
   // memory but read again from the file for every test; 0 means no limit.
   std::size_t word_list_bytes = 0;
+  // Word lists held in memory whose words add up to more bytes than this do
+  // not get the one-pass matcher (some 25 bytes for each byte of the words)
+  // but are kept as plain words, grouped by their first two bytes.
+  std::size_t matcher_word_bytes = static_cast<std::size_t>(-1);
   // Memory set aside at the start and given back when an allocation fails,
   // so that the failure can still be reported and the floppy put back.
   std::size_t memory_reserve = 64 * 1024;

@@ -27,14 +27,18 @@ OutputStream::~OutputStream() {
   if (handle_ != dosfs::kNoHandle && !is_console()) files_->Close(handle_);
 }
 
-void OutputStream::Append(std::string_view text) {
+void OutputStream::Append(std::string_view text, bool line_break) {
   FileInUse in_use(path_);
+  // Room for the text and its line break at once: growing twice would take
+  // twice a long line's memory.
+  pending_.reserve(pending_.size() + text.size() + (line_break ? 2 : 0));
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t line_break = std::min(text.find('\n', at), text.size());
-    pending_.append(text.substr(at, line_break - at));
-    if (line_break < text.size()) pending_.append("\r\n");
-    at = line_break + 1;
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    pending_.append(text.substr(at, end - at));
+    if (end < text.size()) pending_.append("\r\n");
+    at = end + 1;
   }
+  if (line_break) pending_.append("\r\n");
 }
 
 void OutputStream::Write(std::string_view text) {
@@ -45,8 +49,7 @@ void OutputStream::Write(std::string_view text) {
 
 void OutputStream::WriteLine(std::string_view text) {
   if (state_.failed()) return;
-  Append(text);
-  Append("\n");
+  Append(text, /*line_break=*/true);
   if (is_console() || pending_.size() >= files_->sizes().write_block) Flush();
 }
 

@@ -44,7 +44,9 @@ class OutputStream {
   OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
                OutputStream* console);
   bool is_console() const { return console_ == nullptr; }
-  void Append(std::string_view text);
+  // Appends the text, each line feed as CR LF, and a CR LF after it when
+  // `line_break` is set.
+  void Append(std::string_view text, bool line_break = false);
   [[noreturn]] void FailBootDiskFile();
 
   dosfs::DosFiles* files_;

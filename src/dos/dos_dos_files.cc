@@ -1,0 +1,235 @@
+#include "dos/dos_dos_files.h"
+
+#include <cstdint>
+
+#include "dos/dos_calls.h"
+#include "dos/runtime/program_end.h"
+
+namespace dos {
+
+namespace {
+
+using dosfs::Handle;
+using dosfs::kNoHandle;
+
+constexpr std::uint16_t kReadOnly = 0x01;
+constexpr std::uint16_t kVolumeLabel = 0x08;
+constexpr std::uint16_t kDirectory = 0x10;
+constexpr std::uint16_t kCharacterDevice = 0x80;  // in the device information word
+
+constexpr std::uint16_t kOpenForReading = 0x3d00;
+constexpr std::uint16_t kOpenForWriting = 0x3d01;
+
+// Never more than this in one read or write, so that the count fits a
+// register and no buffer wraps the segment.
+constexpr std::size_t kLargestTransfer = 0x8000;
+
+// A path as DOS takes it: at most 127 bytes and a NUL. A longer path, or
+// one holding a NUL, names nothing.
+class DosName {
+ public:
+  explicit DosName(std::string_view path) : valid_(path.size() < sizeof text_) {
+    for (std::size_t i = 0; valid_ && i < path.size(); ++i) {
+      text_[i] = path[i];
+      valid_ = path[i] != '\0';
+    }
+    text_[valid_ ? path.size() : 0] = '\0';
+  }
+  bool valid() const { return valid_; }
+  std::uint16_t offset() const { return OffsetOf(text_); }
+
+ private:
+  bool valid_;
+  char text_[128];
+};
+
+// The attributes of whatever stands at the name; false when nothing does.
+bool GetAttributes(const DosName& name, std::uint16_t& attributes) {
+  Registers call;
+  call.ax = 0x4300;
+  call.dx = name.offset();
+  if (!CallDos(call)) return false;
+  attributes = call.cx;
+  return true;
+}
+
+Handle Open(const DosName& name, std::uint16_t function) {
+  Registers call;
+  call.ax = function;
+  call.dx = name.offset();
+  return CallDos(call) ? static_cast<Handle>(call.ax) : kNoHandle;
+}
+
+bool CloseHandle(Handle handle) {
+  Registers call;
+  call.ax = 0x3e00;
+  call.bx = static_cast<std::uint16_t>(handle);
+  return CallDos(call);
+}
+
+bool IsCharacterDevice(Handle handle) {
+  Registers call;
+  call.ax = 0x4400;
+  call.bx = static_cast<std::uint16_t>(handle);
+  return CallDos(call) && (call.dx & kCharacterDevice) != 0;
+}
+
+// True when the open with `function` succeeds on a file, not a device.
+bool OpensAsFile(const DosName& name, std::uint16_t function) {
+  Handle probe = Open(name, function);
+  if (probe == kNoHandle) return false;
+  bool device = IsCharacterDevice(probe);
+  CloseHandle(probe);
+  return !device;
+}
+
+// True when the entry at `name`, if any, may be replaced by a new file.
+bool MayBeReplaced(const DosName& name) {
+  std::uint16_t attributes = 0;
+  if (!GetAttributes(name, attributes)) {
+    // Nothing there, or a device that the attributes call does not know.
+    Handle probe = Open(name, kOpenForReading);
+    if (probe == kNoHandle) return true;
+    bool device = IsCharacterDevice(probe);
+    CloseHandle(probe);
+    return !device;
+  }
+  if ((attributes & (kReadOnly | kVolumeLabel | kDirectory)) != 0) return false;
+  // The attributes do not show a file that another program holds, a
+  // write-protected medium or a device: an open for writing does.
+  return OpensAsFile(name, kOpenForWriting);
+}
+
+// Creates the file, which must not exist yet (function 5Bh; before DOS 3 a
+// check and function 3Ch).
+Handle CreateNew(const DosName& name) {
+  Registers call;
+  call.ax = 0x5b00;
+  call.dx = name.offset();
+  if (CallDos(call)) return static_cast<Handle>(call.ax);
+  std::uint16_t attributes = 0;
+  if (call.ax != kInvalidFunction || GetAttributes(name, attributes)) return kNoHandle;
+  call = Registers{};
+  call.ax = 0x3c00;
+  call.dx = name.offset();
+  return CallDos(call) ? static_cast<Handle>(call.ax) : kNoHandle;
+}
+
+}  // namespace
+
+dosfs::Sizes DosSizes() {
+  // The heap has some 56 KB (see runtime/memory_layout.h). The one-pass
+  // matcher would take some 25 bytes for each byte of a list's words, and
+  // on a 386 it is no faster than plain words grouped by their first two
+  // bytes, which take little more than the words: every list of up to
+  // 12 KB of words is held so; larger ones are read again for every line.
+  // What is left holds lines of well over 8,000 characters (README,
+  // "On MS-DOS").
+  dosfs::Sizes sizes;
+  sizes.read_buffer = 512;
+  sizes.write_block = 512;
+  sizes.matcher_table_cells = 0;
+  sizes.matcher_word_bytes = 0;
+  sizes.word_list_bytes = 12 * 1024;
+  // Enough for the report itself and for putting the floppy back, which
+  // asks DOS only and allocates nothing.
+  sizes.memory_reserve = 512;
+  return sizes;
+}
+
+DosDosFiles::DosDosFiles() : DosFiles(DosSizes()) {}
+
+Handle DosDosFiles::OpenExisting(std::string_view path) {
+  DosName name(path);
+  if (!name.valid()) return kNoHandle;
+  std::uint16_t attributes = 0;
+  if (GetAttributes(name, attributes) && (attributes & (kVolumeLabel | kDirectory)) != 0) {
+    return kNoHandle;
+  }
+  Handle handle = Open(name, kOpenForReading);
+  if (handle != kNoHandle && IsCharacterDevice(handle)) {
+    CloseHandle(handle);
+    return kNoHandle;
+  }
+  return handle;
+}
+
+Handle DosDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
+  DosName target(path);
+  DosName fresh(temporary);
+  if (!target.valid() || !fresh.valid() || !MayBeReplaced(target)) return kNoHandle;
+  return CreateNew(fresh);
+}
+
+long DosDosFiles::Read(Handle handle, char* data, std::size_t size) {
+  Registers call;
+  call.ax = 0x3f00;
+  call.bx = static_cast<std::uint16_t>(handle);
+  call.cx = static_cast<std::uint16_t>(size < kLargestTransfer ? size : kLargestTransfer);
+  call.dx = OffsetOf(data);
+  if (!CallDos(call)) return -1;
+  return call.ax;
+}
+
+std::size_t DosDosFiles::Write(Handle handle, const char* data, std::size_t size) {
+  // A count of 0 would cut the file at its position: it is never asked for.
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t chunk = size - done < kLargestTransfer ? size - done : kLargestTransfer;
+    Registers call;
+    call.ax = 0x4000;
+    call.bx = static_cast<std::uint16_t>(handle);
+    call.cx = static_cast<std::uint16_t>(chunk);
+    call.dx = OffsetOf(data + done);
+    if (!CallDos(call)) break;
+    done += call.ax;
+    if (call.ax < chunk) break;  // the disk is full
+  }
+  return done;
+}
+
+dosfs::CommitResult DosDosFiles::Commit(Handle handle) {
+  Registers call;
+  call.ax = 0x6800;
+  call.bx = static_cast<std::uint16_t>(handle);
+  if (CallDos(call)) return dosfs::CommitResult::kDone;
+  return call.ax == kInvalidFunction ? dosfs::CommitResult::kNotSupported
+                                     : dosfs::CommitResult::kFailed;
+}
+
+bool DosDosFiles::Close(Handle handle) { return CloseHandle(handle); }
+
+bool DosDosFiles::Exists(std::string_view path) {
+  DosName name(path);
+  std::uint16_t attributes = 0;
+  return name.valid() && GetAttributes(name, attributes);
+}
+
+bool DosDosFiles::Rename(std::string_view from, std::string_view to) {
+  DosName old_name(from);
+  DosName new_name(to);
+  if (!old_name.valid() || !new_name.valid()) return false;
+  Registers call;
+  call.ax = 0x5600;
+  call.dx = old_name.offset();
+  call.di = new_name.offset();
+  return CallDos(call);
+}
+
+bool DosDosFiles::Remove(std::string_view path) {
+  DosName name(path);
+  if (!name.valid()) return false;
+  Registers call;
+  call.ax = 0x4100;
+  call.dx = name.offset();
+  return CallDos(call);
+}
+
+bool DosDosFiles::LockDrive(char drive) {
+  static_cast<void>(drive);
+  return false;
+}
+
+void DosDosFiles::Terminate(int status) { dos_runtime::EndProgram(status); }
+
+}  // namespace dos

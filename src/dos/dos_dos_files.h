@@ -1,0 +1,36 @@
+#ifndef STARTWRIGHT_DOS_DOS_DOS_FILES_H_
+#define STARTWRIGHT_DOS_DOS_DOS_FILES_H_
+
+#include "dosfs/dos_files.h"
+
+namespace dos {
+
+// The DOS file services of a real-mode DOS program, through interrupt 21h.
+// Paths go to DOS as the core gives them: DOS itself finds the drive,
+// ignores case and knows the current directory. Handles are DOS handles;
+// 0 and 1 are standard input and output, whose echo and line editing are
+// DOS's. Sizes are chosen for one 64 KB segment.
+class DosDosFiles : public dosfs::DosFiles {
+ public:
+  DosDosFiles();
+
+  dosfs::Handle OpenExisting(std::string_view path) override;
+  dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  long Read(dosfs::Handle handle, char* data, std::size_t size) override;
+  std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
+  dosfs::CommitResult Commit(dosfs::Handle handle) override;
+  bool Close(dosfs::Handle handle) override;
+  bool Exists(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view path) override;
+  // DOS runs one program at a time: there is nothing to lock against.
+  bool LockDrive(char drive) override;
+  [[noreturn]] void Terminate(int status) override;
+};
+
+// The sizes the DOS build works with; see the README for what they allow.
+dosfs::Sizes DosSizes();
+
+}  // namespace dos
+
+#endif  // STARTWRIGHT_DOS_DOS_DOS_FILES_H_

@@ -1,0 +1,14 @@
+#ifndef STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_
+#define STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_
+
+namespace dos_runtime {
+
+// For the measuring build only (STARTWRIGHT_DOS_USAGE_REPORT): fills the
+// stack's free part with a pattern at the start, and at the end appends
+// one line to standard output with the most heap and stack ever used.
+void MarkStack();
+void ReportUsage();
+
+}  // namespace dos_runtime
+
+#endif  // STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_

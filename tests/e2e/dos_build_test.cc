@@ -1,0 +1,295 @@
+// The DOS build under DOSBox: the same machines run through it and through
+// this tree's host build must give the same console output, exit status and
+// floppy, byte for byte; past its memory it must report and leave the floppy
+// as it was. Runs only with STARTWRIGHT_TEST_PLATFORM=dos.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "expected_console.h"
+#include "program_under_test.h"
+#include "scoped_temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = STARTWRIGHT_SOURCE_DIR;
+
+// A floppy's files by upper-case name: DOSBox gives the files it creates
+// upper-case names, where the host build keeps the program's spelling.
+using Floppy = std::map<std::string, std::string>;
+
+Floppy ReadFloppy(const fs::path& folder) {
+  Floppy floppy;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    floppy[name] = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path());
+  }
+  return floppy;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  Floppy floppy;
+};
+
+// One machine (drive C and the data folder) with a floppy for each build,
+// both starting from the same files.
+class TwinMachine {
+ public:
+  // Starts from a bundled example machine and the bundled data files.
+  explicit TwinMachine(const std::string& example = "plain-dos") {
+    fs::copy(kSource / "examples" / example, dir_.Folder("c"));
+    fs::copy(kSource / "data", dir_.Folder("data"));
+    dir_.Folder("a-dos");
+    dir_.Folder("a-host");
+  }
+
+  void Write(const std::string& relative, const std::string& contents) const {
+    dir_.Write(relative, contents);
+  }
+  void Append(const std::string& relative, const std::string& text) const {
+    dir_.Write(relative, ReadWholeFile(dir_.path() / relative) + text);
+  }
+  void Remove(const std::string& relative) const { fs::remove(dir_.path() / relative); }
+  void WriteFloppy(const std::string& name, const std::string& contents) const {
+    dir_.Write("a-dos/" + name, contents);
+    dir_.Write("a-host/" + name, contents);
+  }
+  const fs::path& path() const { return dir_.path(); }
+
+  Outcome RunDos(const std::string& input) const { return Run("a-dos", input, true); }
+  Outcome RunHost(const std::string& input) const { return Run("a-host", input, false); }
+
+ private:
+  Outcome Run(const std::string& floppy, const std::string& input, bool dos) const {
+    std::vector<std::string> arguments = {"--drive", "c=" + (dir_.path() / "c").string(),
+                                          "--drive", "a=" + (dir_.path() / floppy).string(),
+                                          "--data",  (dir_.path() / "data").string()};
+    ProcessResult result = dos ? RunProgram(arguments, input)
+                               : RunProcess(STARTWRIGHT_BINARY, arguments, input);
+    return {result.status, result.out, result.err, ReadFloppy(dir_.path() / floppy)};
+  }
+
+  ScopedTempDir dir_;
+};
+
+// Runs the machine through both builds and expects the same result.
+void ExpectSameAsHost(const TwinMachine& machine, const std::string& input) {
+  Outcome host = machine.RunHost(input);
+  Outcome dos = machine.RunDos(input);
+  EXPECT_EQ(dos.status, host.status);
+  EXPECT_TRUE(dos.out == host.out) << "console output differs; DOS ends with "
+                                   << dos.out.substr(dos.out.size() - std::min<std::size_t>(dos.out.size(), 200));
+  EXPECT_EQ(dos.err, "");
+  ASSERT_EQ(dos.floppy.size(), host.floppy.size());
+  for (const auto& [name, contents] : host.floppy) {
+    EXPECT_TRUE(dos.floppy[name] == contents) << name << " differs";
+  }
+}
+
+// A line of `length` bytes: `start`, then numbered words.
+std::string LongLine(const std::string& start, std::size_t length) {
+  std::string line = start;
+  for (int i = 0; line.size() < length; ++i) line += " W" + std::to_string(i);
+  line.resize(length);
+  return line;
+}
+
+// `count` distinct upper-case words of eight letters, one per line.
+std::string WordList(int count, int seed) {
+  std::string words;
+  for (int i = 0; i < count; ++i) {
+    std::string word = "WD";
+    for (int n = i * 7919 + seed, digit = 0; digit < 6; ++digit, n /= 26) word += char('A' + n % 26);
+    words += word + "\r\n";
+  }
+  return words;
+}
+
+class DosBuild : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestedPlatform() != Platform::kDos) GTEST_SKIP() << "runs only against the DOS build";
+  }
+};
+
+TEST_F(DosBuild, TheExampleMachinesAndTheirFailuresGiveWhatTheHostBuildGives) {
+  struct Case {
+    const char* machine;
+    const char* input;
+    const char* removed;  // a file of the machine taken away first, or nullptr
+  } cases[] = {
+      {"plain-dos", "n\nn\n12\n", nullptr},         {"menu-dos", "y\r\ny\r\n9\r\n", nullptr},
+      {"menu-dos", "n\nn\n2\n", "data/boot.dat"},   {"plain-dos", "n y 2", "data/remove.lst"},
+      {"plain-dos", "y n 3", "c/CONFIG.SYS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine) + " " + c.input + (c.removed ? c.removed : ""));
+    TwinMachine machine(c.machine);
+    machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
+    machine.WriteFloppy("config.sys", "old system file\r\n");
+    if (c.removed) machine.Remove(c.removed);
+    ExpectSameAsHost(machine, c.input);
+  }
+}
+
+TEST_F(DosBuild, LinesOf4096CharactersInEveryFileGiveWhatTheHostBuildGives) {
+  TwinMachine machine;
+  machine.Append("c/AUTOEXEC.BAT", LongLine("lh c:\\mouse\\mouse.com", 4096) + "\r\n" +
+                                       LongLine("set blaster=a220", 4097) + "\n");
+  machine.Append("c/CONFIG.SYS", LongLine("device=c:\\cdrom\\atapi.sys", 4096) + "\r\n");
+  std::string boot = ReadWholeFile(machine.path() / "data/boot.dat");
+  boot.insert(boot.find("zandor1.dat]\r\n") + 14, LongLine("REM", 4096) + "\r\n");
+  boot.insert(boot.find("quell2.dat]\r\n") + 13, LongLine("REM", 4100) + "\r\n");
+  machine.Write("data/boot.dat", boot);
+  machine.Append("data/include.lst", LongLine("SB16", 4096) + "\r\n" + std::string(4096, 'Q') + "\r\n");
+  machine.Append("data/remove2.lst", LongLine("SMARTDRV", 4096) + "\r\n");
+  ExpectSameAsHost(machine, "n\nn\n2\n");
+}
+
+TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
+  for (const char* file : {"c/AUTOEXEC.BAT", "c/CONFIG.SYS"}) {
+    SCOPED_TRACE(file);
+    TwinMachine machine;
+    machine.Append(file, LongLine("lh mouse", 8000) + "\r\n");
+    ExpectSameAsHost(machine, "n\ny\n2\n");
+  }
+}
+
+TEST_F(DosBuild, ListsOfThousandsOfWordsGiveWhatTheHostBuildGives) {
+  // 1,000 words are held in memory; 3,000 are read again for every line.
+  for (int count : {1000, 3000}) {
+    SCOPED_TRACE(std::to_string(count) + " words");
+    TwinMachine machine;
+    std::string included = WordList(count, 1);
+    machine.Write("data/include.lst", "// many words\r\n" + included + "MOUSE\r\n");
+    machine.Write("data/remove2.lst", WordList(count / 2, 2) + "SMARTDRV\r\n");
+    std::string source;
+    for (int i = 0; i < 60; ++i) {
+      std::size_t at = (i * 977) % (included.size() - 20);
+      at = included.find("WD", at);
+      source += "set x" + std::to_string(i) + "=" + included.substr(at, 8) + "\r\n";
+    }
+    machine.Append("c/AUTOEXEC.BAT", source);
+    ExpectSameAsHost(machine, "n\nn\n2\n");
+  }
+}
+
+TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* report;
+    bool second_run;
+  } cases[] = {
+      {"c/AUTOEXEC.BAT", LongLine("lh mouse", 30000), "c:\\autoexec.bat", false},
+      {"c/CONFIG.SYS", LongLine("device=mouse", 30000), "c:\\config.sys", true},
+      {"data/include.lst", "MOUSE " + std::string(30000, 'Q'), "include.lst", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TwinMachine machine;
+    machine.Append(c.file, c.text + "\r\n");
+    machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
+    machine.WriteFloppy("CONFIG.SYS", "old system file\r\n");
+    Floppy before = ReadFloppy(machine.path() / "a-dos");
+    Outcome dos = machine.RunDos("n\nn\n2\n");
+    EXPECT_EQ(dos.status, 255);
+    EXPECT_EQ(dos.out, expected::kQuestions +
+                           (c.second_run ? expected::kWritingBoth : expected::kWritingStartup) +
+                           "\r\n***Not enough memory for file: " + c.report + "***\r\n");
+    EXPECT_EQ(dos.floppy, before);
+  }
+}
+
+TEST_F(DosBuild, LeftoversOfARunCutShortAreTidiedAsOnTheHost) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> floppy;
+  } cases[] = {
+      {"first fresh file", {{"STARTWR1.NEW", "half\r\n"}, {"AUTOEXEC.BAT", "old\r\n"}}},
+      {"both fresh files", {{"STARTWR1.NEW", "new\r\n"}, {"STARTWR2.NEW", "half"},
+                            {"AUTOEXEC.BAT", "old\r\n"}, {"CONFIG.SYS", "old\r\n"}}},
+      {"first in place", {{"AUTOEXEC.BAT", "new\r\n"}, {"STARTWR1.OLD", "old\r\n"},
+                          {"STARTWR2.NEW", "new\r\n"}, {"CONFIG.SYS", "old\r\n"}}},
+      {"both in place", {{"AUTOEXEC.BAT", "new\r\n"}, {"STARTWR1.OLD", "old\r\n"},
+                         {"CONFIG.SYS", "new\r\n"}, {"STARTWR2.OLD", "old\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwinMachine machine;
+    for (const auto& [name, contents] : c.floppy) machine.WriteFloppy(name, contents);
+    // Without boot.dat the run ends before it writes: only the tidying shows.
+    machine.Remove("data/boot.dat");
+    ExpectSameAsHost(machine, "n\nn\n2\n");
+  }
+}
+
+TEST_F(DosBuild, AReadOnlyFloppyFileIsRefusedAsOnTheHost) {
+  TwinMachine machine;
+  machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
+  machine.WriteFloppy("CONFIG.SYS", "old system file\r\n");
+  for (const char* floppy : {"a-dos", "a-host"}) {
+    fs::permissions(machine.path() / floppy / "CONFIG.SYS", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  // DOSBox run by root writes whatever the permissions say: run it as nobody.
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run DOSBox as";
+    for (const auto& entry : fs::recursive_directory_iterator(machine.path())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(::chown(machine.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ::setenv("STARTWRIGHT_DOSBOX_USER", "nobody", 1);
+  }
+  Floppy before = ReadFloppy(machine.path() / "a-dos");
+  Outcome host = machine.RunHost("n\nn\n2\n");
+  Outcome dos = machine.RunDos("n\nn\n2\n");
+  ::unsetenv("STARTWRIGHT_DOSBOX_USER");
+  EXPECT_EQ(dos.status, 255);
+  EXPECT_EQ(dos.out, expected::kQuestions + expected::kWritingBoth +
+                         expected::OpenError("a:\\config.sys"));
+  EXPECT_EQ(dos.out, host.out);
+  EXPECT_EQ(dos.floppy, before);
+  EXPECT_EQ(host.floppy, before);
+}
+
+// The real start-up files beside the project, each as both of the machine's
+// files, in shards so that they run side by side.
+class DosCorpus : public testing::TestWithParam<int> {};
+constexpr int kCorpusShards = 6;
+
+TEST_P(DosCorpus, RealStartUpFilesGiveWhatTheHostBuildGives) {
+  if (TestedPlatform() != Platform::kDos) GTEST_SKIP() << "runs only against the DOS build";
+  const fs::path corpus = kSource / ".." / "shared" / "corpus";
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(corpus, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".sys") || name.ends_with(".bat")) files.push_back(entry.path());
+  }
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus;
+  std::sort(files.begin(), files.end());
+  const char* answers[] = {"y\ny\n3\n", "n\nn\n2\n", "n\ny\n9\n"};
+  for (std::size_t i = GetParam(); i < files.size(); i += kCorpusShards) {
+    SCOPED_TRACE(files[i].filename().string());
+    TwinMachine machine;
+    std::string contents = ReadWholeFile(files[i]);
+    machine.Write("c/AUTOEXEC.BAT", contents);
+    machine.Write("c/CONFIG.SYS", contents);
+    ExpectSameAsHost(machine, answers[i % std::size(answers)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, DosCorpus, testing::Range(0, kCorpusShards));
+
+}  // namespace
