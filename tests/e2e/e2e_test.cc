@@ -138,7 +138,7 @@ TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
 }
 
 TEST(EndToEnd, ClosedStandardHandlesNeverLeakIntoTheFloppy) {
-  SKIP_ON(Platform::kWindows, "Wine cannot start a program with its standard handles closed");
+  SKIP_ON(Platform::kWindows, "Wine itself takes the closed descriptors for its own files");
   SKIP_ON(Platform::kDos, "DOSBox gives a program its own console");
   Machine machine;
   ProcessResult result = machine.Run("n\nn\n2\n", {}, {.closed_output = true});

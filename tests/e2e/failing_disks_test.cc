@@ -20,7 +20,7 @@ using expected::kWritingStartup;
 
 TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
   SKIP_ON(Platform::kWindows, "Wine cannot run under a file-size limit");
-  SKIP_ON(Platform::kDos, "DOSBox knows no file-size limit");
+  SKIP_ON(Platform::kDos, "a file-size limit stops DOSBox itself, not the program");
   Machine machine;
   const std::size_t startup = kStartupNoCdRom.size();
   const std::size_t system = kSystemNoCdRom.size();
@@ -47,7 +47,7 @@ TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
 }
 
 TEST(FailingDisks, AFullMemoryDiskIsLeftAsItWas) {
-  SKIP_ON(Platform::kDos, "DOSBox's mounted folders never fill up");
+  SKIP_ON(Platform::kDos, "DOSBox takes every write as done and loses what a full disk refuses");
   // Long files, so that the floppy fills up at many points of both runs.
   Machine machine;
   std::string startup, system;
@@ -93,7 +93,6 @@ TEST(FailingDisks, AFullMemoryDiskIsLeftAsItWas) {
 }
 
 TEST(FailingDisks, AWriteProtectedFloppyIsReportedAndLeftAlone) {
-  SKIP_ON(Platform::kDos, "DOSBox writes to a folder whatever its mount");
   Machine machine;
   ScopedTmpfs floppy(machine.Path("a"), 64 * 1024);
   if (!floppy.mounted()) GTEST_SKIP() << "cannot mount a memory file system here";
@@ -106,7 +105,7 @@ TEST(FailingDisks, AWriteProtectedFloppyIsReportedAndLeftAlone) {
 }
 
 TEST(FailingDisks, AReadOnlyFloppyFileIsReportedAndLeftAlone) {
-  SKIP_ON(Platform::kDos, "DOSBox run as root ignores host permissions");
+  SKIP_ON(Platform::kDos, "DOSBox run as root ignores host permissions (its own tests run it as nobody)");
   Machine machine;
   machine.WriteOldFloppy();
   fs::permissions(machine.Path("a/config.sys"), fs::perms::owner_read | fs::perms::group_read);
@@ -145,8 +144,7 @@ TEST(FailingDisks, FoldersInPlaceOfFiles) {
 }
 
 TEST(FailingDisks, DevicesAndFifosInEveryRoleAreRefusedAtOnce) {
-  SKIP_ON(Platform::kWindows, "Windows folders hold no FIFOs or device links");
-  SKIP_ON(Platform::kDos, "DOSBox shows neither FIFOs nor device links as files");
+  SKIP_ON(Platform::kDos, "DOSBox itself would wait on a FIFO, and reads a device link as a file");
   struct Case {
     const char* name;  // relative to the machine folder
     const char* zero_link;  // else a FIFO
@@ -180,8 +178,7 @@ TEST(FailingDisks, DevicesAndFifosInEveryRoleAreRefusedAtOnce) {
 }
 
 TEST(FailingDisks, ASourceWhoseReadFailsIsReported) {
-  SKIP_ON(Platform::kWindows, "Wine reads the link's target through its own layer");
-  SKIP_ON(Platform::kDos, "DOSBox reads the link's target through its own layer");
+  SKIP_ON(Platform::kDos, "DOSBox takes a failed read of the host for the end of the file");
   // Reading a process's own memory at offset 0 fails with an I/O error.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc here";
   Machine machine;
@@ -196,8 +193,7 @@ TEST(FailingDisks, ASourceWhoseReadFailsIsReported) {
 }
 
 TEST(FailingDisks, LinksIntoTheMachinesDriveAreReplacedNotWrittenThrough) {
-  SKIP_ON(Platform::kWindows, "Wine follows the links it is shown");
-  SKIP_ON(Platform::kDos, "DOSBox follows the links it is shown");
+  SKIP_ON(Platform::kWindows, "Wine shows a link as what it leads to, and renames that");
   Machine machine;
   const std::string machine_startup = ReadWholeFile(machine.Path("c/AUTOEXEC.BAT"));
   const std::string machine_system = ReadWholeFile(machine.Path("c/Config.Sys"));
@@ -212,8 +208,6 @@ TEST(FailingDisks, LinksIntoTheMachinesDriveAreReplacedNotWrittenThrough) {
 }
 
 TEST(FailingDisks, AReplacementThatFailsHalfWayPutsBothOldFilesBack) {
-  SKIP_ON(Platform::kWindows, "bind mounts are not seen as such under Wine");
-  SKIP_ON(Platform::kDos, "DOSBox renames through its own layer");
   Machine machine;
   machine.WriteOldFloppy();
   // A file bound over the old a:\config.sys can be read and written but not

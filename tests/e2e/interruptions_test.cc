@@ -23,7 +23,7 @@ std::string LongStartupFile() {
 }
 
 TEST(Interruptions, ASignalDuringARunLeavesTheFloppyAsItWas) {
-  SKIP_ON(Platform::kWindows, "Wine delivers no POSIX signals to the program");
+  SKIP_ON(Platform::kWindows, "Wine ends the program at SIGTERM and SIGHUP; its own tests cover Ctrl-C");
   SKIP_ON(Platform::kDos, "DOS has no signals");
   struct Case {
     int signal_number;
@@ -47,7 +47,7 @@ TEST(Interruptions, ASignalDuringARunLeavesTheFloppyAsItWas) {
 }
 
 TEST(Interruptions, ASignalAtAQuestionEndsTheProgramThere) {
-  SKIP_ON(Platform::kWindows, "Wine delivers no POSIX signals to the program");
+  SKIP_ON(Platform::kWindows, "Ctrl-C ends it with a status of its own, checked by its own tests");
   SKIP_ON(Platform::kDos, "DOS has no signals");
   Machine machine;
   machine.WriteOldFloppy();
@@ -62,7 +62,7 @@ TEST(Interruptions, ASignalAtAQuestionEndsTheProgramThere) {
 }
 
 TEST(Interruptions, TwoInvocationsOnOneFloppyLeaveOneCompletePair) {
-  SKIP_ON(Platform::kDos, "DOSBox runs each invocation in a machine of its own");
+  SKIP_ON(Platform::kDos, "DOS cannot lock a folder: two DOS machines on one floppy folder is theirs to avoid");
   Machine machine;
   machine.dir().Write("c/AUTOEXEC.BAT", LongStartupFile() + "lh c:\\dos\\mscdex.exe\r\n");
   const char* answers[] = {"n\nn\n2\n", "y\ny\n2\n"};

@@ -16,6 +16,7 @@ using expected::kQuestions;
 using expected::kWritingBoth;
 
 TEST(LargeInput, AMegabyteLineAndAMegabyteWordAreHandledWhole) {
+  SKIP_ON(Platform::kDos, "past the DOS build's memory: its own tests check the report it gives");
   Machine machine;
   const std::string huge(1 << 20, 'q');
   machine.dir().Write("c/AUTOEXEC.BAT", "lh mouse " + huge + "\r\nlh " + huge + "x\r\n");
