@@ -63,8 +63,8 @@ numbered_lines "$root/examples/plain-dos/AUTOEXEC.BAT" 1000 >"$work/lines1000/c/
 numbered_lines "$root/examples/plain-dos/CONFIG.SYS" 1000 >"$work/lines1000/c/CONFIG.SYS"
 # A list of 1,000 words is held in memory; one of 3,000 is read again for
 # every line, so that machine has 100 lines.
-for spec in 1000:1000 3000:100; do
-  IFS=: read -r count lines <<<"$spec"
+for machine_size in 1000:1000 3000:100; do
+  IFS=: read -r count lines <<<"$machine_size"
   machine=words$count
   new_machine "$machine"
   { word_list "$count" 1; printf 'MOUSE\r\nBLASTER\r\n'; } >"$work/$machine/data/include.lst"
@@ -99,11 +99,11 @@ words_of() { awk '{ for (i = 1; i <= NF; i++) if ($i !~ /\/\//) n++ } END { prin
 
 echo "STARTWR.COM $(stat -c %s "$program") bytes, DOSBox cycles=fixed $cycles"
 printf '%-34s %6s %7s %12s\n' machine lines words "ms per run"
-for spec in "realistic:20:the example machine, bundled lists" \
+for case_line in "realistic:20:the example machine, bundled lists" \
             "lines1000:4:1,000-line machine, bundled lists" \
             "words1000:2:1,000 lines, 1,000-word list" \
             "words3000:2:100 lines, 3,000-word list"; do
-  IFS=: read -r machine repeat label <<<"$spec"
+  IFS=: read -r machine repeat label <<<"$case_line"
   once=$(timed_runs "$machine" 1)
   many=$(timed_runs "$machine" "$repeat")
   per_run=$(awk -v a="$once" -v b="$many" -v k="$repeat" 'BEGIN { printf "%.0f", (b - a) * 1000 / (k - 1) }')
