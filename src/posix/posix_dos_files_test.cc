@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "read_through.h"
 #include "scoped_temp_dir.h"
 
 namespace posix {
@@ -32,15 +33,7 @@ class PosixDosFilesTest : public testing::Test {
     files_ = std::make_unique<PosixDosFiles>(drives);
   }
 
-  std::string ReadAll(std::string_view dos_path) {
-    Handle handle = files_->OpenExisting(dos_path);
-    if (handle == kNoHandle) return "<refused>";
-    std::string contents;
-    char chunk[7];
-    for (long n; (n = files_->Read(handle, chunk, sizeof chunk)) > 0;) contents.append(chunk, n);
-    EXPECT_TRUE(files_->Close(handle));
-    return contents;
-  }
+  std::string ReadAll(std::string_view dos_path) { return ReadThrough(*files_, dos_path); }
 
   // Writes `contents` as the replacement of `dos_path` into a:\new.tmp.
   bool Replace(std::string_view dos_path, const std::string& contents) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "host/host_platform.h"
+#include "read_through.h"
 #include "scoped_temp_dir.h"
 #include "windows/windows_console.h"
 #include "windows/windows_paths.h"
@@ -95,15 +96,7 @@ class WindowsDosFilesTest : public testing::Test {
     return drives_.folders[drive] + "\\" + name;
   }
 
-  std::string ReadAll(std::string_view dos_path) {
-    Handle handle = files_->OpenExisting(dos_path);
-    if (handle == kNoHandle) return "<refused>";
-    std::string contents;
-    char chunk[7];
-    for (long n; (n = files_->Read(handle, chunk, sizeof chunk)) > 0;) contents.append(chunk, n);
-    EXPECT_TRUE(files_->Close(handle));
-    return contents;
-  }
+  std::string ReadAll(std::string_view dos_path) { return ReadThrough(*files_, dos_path); }
 
   // Replaces `dos_path` the way the program puts a boot file in place: the
   // new contents go into `temporary`, the old file is moved aside, the new
