@@ -134,7 +134,10 @@ bool WordMatcher::FoundIn(std::string_view text) {
   if (nodes_[0].ends_word) return true;  // an empty word
   if (has_table()) return FoundInTable(text);
   scanned_ += text.size();
-  if (table_cells_ != 0 && scanned_ >= table_cells_) {
+  // A byte through the trie costs some ten to thirty times what a cell of
+  // the table costs to fill, so the table pays once the text asked about
+  // comes to an eighth of its cells.
+  if (table_cells_ != 0 && scanned_ >= table_cells_ / 8) {
     BuildTable();
     return FoundInTable(text);
   }

@@ -12,10 +12,10 @@ namespace builder {
 // Tells whether a text contains any of a set of words, case-sensitively, in
 // one pass over the text whatever the number of words (an Aho-Corasick
 // automaton built once). It follows the sparse trie and its failure links
-// at first; once the texts it was asked about add up to the size of the full
-// transition table over the byte classes that occur in the words, it builds
-// that table, if it fits in `max_table_cells`, and steps through it from
-// then on. So a few lines never pay for a table, many lines run at table
+// at first; once the texts it was asked about add up to an eighth of the
+// size of the full transition table over the byte classes that occur in the
+// words, it builds that table, if it fits in `max_table_cells`, and steps
+// through it from then on. So a few lines never pay for a table, many lines run at table
 // speed, and memory stays linear in the words where the table does not fit.
 class WordMatcher {
  public:

@@ -20,8 +20,8 @@ bool FoundByScanning(const std::vector<std::string>& words, const std::string& t
 TEST(WordMatcher, FindsAnyWordAsASubstringWithOrWithoutItsTable) {
   for (std::size_t cells : {kHostTable, kNoTable}) {
     WordMatcher matcher({"HIMEM", "SYS", "EMM386", "HE"}, cells);
-    // The table comes once the texts asked about add up to its size.
-    EXPECT_FALSE(matcher.FoundIn(std::string(100, 'X')));
+    // The table comes once the texts asked about add up to an eighth of it.
+    EXPECT_FALSE(matcher.FoundIn(std::string(5, 'X')));
     EXPECT_FALSE(matcher.has_table());
     EXPECT_FALSE(matcher.FoundIn(std::string(10000, 'X')));
     EXPECT_EQ(matcher.has_table(), cells != kNoTable);

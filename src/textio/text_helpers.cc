@@ -1,15 +1,42 @@
 #include "textio/text_helpers.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace textio {
 
+namespace {
+
+char UpperByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return static_cast<char>(byte ^ ((static_cast<unsigned char>(byte - 'a') < 26) << 5));
+}
+
+// Eight bytes at a time: each byte's top bit says whether it is from "a" to
+// "z", and that bit, moved to 0x20, flips the letter's case. Bytes of 0x80
+// and above are left out of the test, so they never change.
+std::uint64_t UpperEight(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  const std::uint64_t low_seven = bytes & ~kTops;
+  const std::uint64_t from_a = low_seven + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low_seven + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t letters = from_a & ~past_z & ~bytes & kTops;
+  return bytes ^ (letters >> 2);
+}
+
+}  // namespace
+
 void ToUpper(std::string& text) {
-  // Branch-free, so that the compiler can change many bytes at a time.
-  for (char& c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    c = static_cast<char>(byte ^ ((static_cast<unsigned char>(byte - 'a') < 26) << 5));
+  char* at = text.data();
+  char* const end = at + text.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
+    bytes = UpperEight(bytes);
+    std::memcpy(at, &bytes, 8);
   }
+  for (; at < end; ++at) *at = UpperByte(*at);
 }
 
 void CutAtNul(std::string& text) {

@@ -28,5 +28,24 @@ TEST(ToUpper, ChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(text, "DEVICE=C:\\DOS\\HIMEM.SYS /X 09 \x80\xe4\xff []{}`~@");
 }
 
+TEST(ToUpper, GivesEveryByteItsUpperCaseWhereverItStands) {
+  // Every byte value, at every offset from a word boundary, in texts of
+  // every length up to three words.
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t length : {offset + 1, offset + 9, std::size_t{24}}) {
+        std::string text(std::max(length, offset + 1), 'q');
+        text[offset] = static_cast<char>(value);
+        ToUpper(text);
+        char expected = value >= 'a' && value <= 'z' ? static_cast<char>(value - 32)
+                                                      : static_cast<char>(value);
+        ASSERT_EQ(text[offset], expected) << value << " at " << offset;
+        ASSERT_EQ(text.substr(0, offset) + text.substr(offset + 1),
+                  std::string(text.size() - 1, 'Q'));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace textio
