@@ -23,17 +23,6 @@ struct Lists {
   std::optional<std::string> remove = "";
 };
 
-// The smallest sizes a platform may choose: one byte per read and per
-// write, no matcher table, and no word list held in memory.
-dosfs::Sizes SmallestSizes() {
-  dosfs::Sizes sizes;
-  sizes.read_buffer = 1;
-  sizes.write_block = 1;
-  sizes.matcher_table_cells = 0;
-  sizes.word_list_bytes = 1;
-  return sizes;
-}
-
 Filtered Filter(const std::string& source_text, const Lists& lists,
                 const dosfs::Sizes& sizes = dosfs::Sizes{}) {
   dosfs::FakeDosFiles files(sizes);

@@ -60,13 +60,6 @@ Outcome RunWith(const FakeMachine& machine, const std::string& input,
   return RunOn(files, machine, input);
 }
 
-// The smallest sizes a platform may choose: one byte per read and per
-// write, no matcher table, no word list held in memory, no reserve.
-dosfs::Sizes SmallestSizes() {
-  return {.read_buffer = 1, .write_block = 1, .matcher_table_cells = 0, .word_list_bytes = 1,
-          .memory_reserve = 0};
-}
-
 Floppy Written(const std::string& autoexec, const std::string& config) {
   return {{"A:\\AUTOEXEC.BAT", autoexec}, {"A:\\CONFIG.SYS", config}, {"A:\\GAMES.TXT", "mine\r\n"}};
 }

@@ -18,6 +18,14 @@ int RunUntilEnd(const std::function<void()>& body);
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination);
 
+// The smallest sizes a platform may choose: one byte per read and per
+// write, no matcher table, no word list held in memory, no reserve. The
+// core must give the same results with them as with the host's.
+inline dosfs::Sizes SmallestSizes() {
+  return {.read_buffer = 1, .write_block = 1, .matcher_table_cells = 0, .word_list_bytes = 1,
+          .memory_reserve = 0};
+}
+
 // Runs the whole program on the fake and returns its exit status.
 int RunProgramOnFake(dosfs::FakeDosFiles& files);
 
