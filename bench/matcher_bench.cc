@@ -37,7 +37,7 @@ Workload MakeWorkload(int word_count) {
 
 void BM_WordMatcher(benchmark::State& state) {
   Workload work = MakeWorkload(static_cast<int>(state.range(0)));
-  builder::WordMatcher matcher(work.words, dosfs::Sizes{}.matcher_table_cells);
+  builder::WordMatcher matcher(work.words, dosfs::kHostSizes.matcher_table_cells);
   for (auto _ : state) {
     int found = 0;
     for (const std::string& line : work.lines) found += matcher.FoundIn(line);
@@ -65,7 +65,7 @@ void BM_ScanOncePerWord(benchmark::State& state) {
 
 void BM_BuildMatcher(benchmark::State& state) {
   Workload work = MakeWorkload(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(builder::WordMatcher(work.words, dosfs::Sizes{}.matcher_table_cells));
+  for (auto _ : state) benchmark::DoNotOptimize(builder::WordMatcher(work.words, dosfs::kHostSizes.matcher_table_cells));
 }
 
 BENCHMARK(BM_WordMatcher)->Arg(50)->Arg(300)->Arg(1000);

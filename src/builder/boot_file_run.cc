@@ -7,12 +7,11 @@
 
 namespace builder {
 
-bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, const BootFile& file,
-                   const Answers& answers) {
+bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, FloppyGuard& guard,
+                   const BootFile& file, const Answers& answers) {
   // Both opens come before either check, and the source is reported first.
   textio::InputStream source = textio::InputStream::OpenForReading(files, console, file.source);
-  textio::OutputStream destination =
-      textio::OutputStream::CreateBootDiskFile(files, console, file.destination, file.fresh);
+  textio::OutputStream& destination = guard.OpenFresh(file);
   if (source.failed()) textio::ReportOpenError(files, console, file.source);
   if (destination.failed()) textio::ReportOpenError(files, console, file.destination);
 

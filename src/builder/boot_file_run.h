@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "builder/boot_files.h"
+#include "builder/floppy_guard.h"
 #include "textio/output_stream.h"
 
 namespace builder {
@@ -15,13 +16,13 @@ struct Answers {
   std::int16_t menu_choice = 0;
 };
 
-// Builds one boot-disk file into its fresh temporary: the chosen section of
-// the section file, then the kept lines of the machine's own file, committed
-// to the disk at the end. Any file that cannot be opened, read or written
-// ends the program with its report. Returns true when the source holds a
-// multiple-configuration menu.
-bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, const BootFile& file,
-                   const Answers& answers);
+// Builds one boot-disk file into the fresh file `guard` opens for it: the
+// chosen section of the section file, then the kept lines of the machine's
+// own file, committed to the disk at the end. Any file that cannot be
+// opened, read or written ends the program with its report. Returns true
+// when the source holds a multiple-configuration menu.
+bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, FloppyGuard& guard,
+                   const BootFile& file, const Answers& answers);
 
 }  // namespace builder
 

@@ -30,7 +30,10 @@ struct RunResult {
 RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const Answers& answers) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   RunResult run;
-  run.status = RunUntilEnd([&] { run.menu_found = BuildBootFile(files, console, file, answers); });
+  run.status = RunUntilEnd(files, [&] {
+    FloppyGuard guard(files, console);
+    run.menu_found = BuildBootFile(files, console, guard, file, answers);
+  });
   return run;
 }
 

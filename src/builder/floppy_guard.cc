@@ -1,9 +1,5 @@
 #include "builder/floppy_guard.h"
 
-#include <algorithm>
-#include <utility>
-
-#include "builder/boot_files.h"
 #include "textio/reports.h"
 
 namespace builder {
@@ -43,57 +39,48 @@ void TidyFloppy(dosfs::DosFiles& files) {
   if (files.Exists(kFirst.fresh)) files.Remove(kFirst.fresh);
 }
 
-FloppyGuard::FloppyGuard(dosfs::DosFiles& target) : DosFilesWrapper(target) {
-  target.SetInterruptCleanup(this);
+FloppyGuard::FloppyGuard(dosfs::DosFiles& files, textio::OutputStream& console)
+    : files_(files), console_(console) {
+  dosfs::ProgramEnd::SetCleanup(this);
 }
 
-FloppyGuard::~FloppyGuard() { target().SetInterruptCleanup(nullptr); }
+FloppyGuard::~FloppyGuard() { dosfs::ProgramEnd::SetCleanup(nullptr); }
 
 void FloppyGuard::TakeFloppy() {
-  LockDrive(kFloppyDrive);
+  files_.LockDrive(kFloppyDrive);
   guarding_ = true;
-  TidyFloppy(*this);
+  TidyFloppy(files_);
 }
 
-void FloppyGuard::PutBootFilesInPlace(textio::OutputStream& console) {
+textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
+  std::optional<textio::OutputStream>& fresh = fresh_[static_cast<int>(file.kind)];
+  fresh.emplace(textio::OutputStream::CreateBootDiskFile(files_, console_, file.destination,
+                                                         file.fresh));
+  return *fresh;
+}
+
+void FloppyGuard::PutBootFilesInPlace() {
   for (const BootFile* file : {&kFirst, &kSecond}) {
-    bool moved_aside = !Exists(file->destination) || Rename(file->destination, file->kept);
-    if (!moved_aside || !Rename(file->fresh, file->destination)) {
-      textio::ReportWriteError(*this, console, file->destination);
+    bool moved_aside = !files_.Exists(file->destination) ||
+                       files_.Rename(file->destination, file->kept);
+    if (!moved_aside || !files_.Rename(file->fresh, file->destination)) {
+      textio::ReportWriteError(files_, console_, file->destination);
     }
   }
   // Both new files stand: the old ones go.
-  TidyFloppy(*this);
+  TidyFloppy(files_);
+  guarding_ = false;
 }
 
-dosfs::Handle FloppyGuard::CreateReplacement(std::string_view path, std::string_view temporary) {
-  dosfs::Handle handle = DosFilesWrapper::CreateReplacement(path, temporary);
-  auto free_slot = std::find(open_.begin(), open_.end(), dosfs::kNoHandle);
-  if (handle != dosfs::kNoHandle && free_slot != open_.end()) *free_slot = handle;
-  return handle;
-}
-
-bool FloppyGuard::Close(dosfs::Handle handle) {
-  std::replace(open_.begin(), open_.end(), handle, dosfs::kNoHandle);
-  return DosFilesWrapper::Close(handle);
-}
-
-void FloppyGuard::Terminate(int status) {
-  if (status != 0) Abandon();
-  DosFilesWrapper::Terminate(status);
-}
-
-void FloppyGuard::CleanUpAfterInterrupt() { Abandon(); }
-
-void FloppyGuard::Abandon() {
-  if (!guarding_ || abandoning_) return;
-  abandoning_ = true;
+void FloppyGuard::CleanUp() {
+  if (!guarding_) return;
+  guarding_ = false;
   // A file still open is closed first: DOS must not write back the
   // directory entry of a file that is gone.
-  for (dosfs::Handle& handle : open_) {
-    if (handle != dosfs::kNoHandle) DosFilesWrapper::Close(std::exchange(handle, dosfs::kNoHandle));
+  for (std::optional<textio::OutputStream>& fresh : fresh_) {
+    if (fresh) fresh->Discard();
   }
-  TidyFloppy(target());
+  TidyFloppy(files_);
 }
 
 }  // namespace builder

@@ -2,8 +2,11 @@
 #define STARTWRIGHT_BUILDER_FLOPPY_GUARD_H_
 
 #include <array>
+#include <optional>
 
-#include "dosfs/dos_files_wrapper.h"
+#include "builder/boot_files.h"
+#include "dosfs/dos_files.h"
+#include "dosfs/program_end.h"
 #include "textio/output_stream.h"
 
 namespace builder {
@@ -16,13 +19,15 @@ namespace builder {
 // fails part-way leaves a state the next invocation recognises and finishes.
 void TidyFloppy(dosfs::DosFiles& files);
 
-// The program's file services while it replaces the boot files. Once it has
-// taken the floppy, any early end (a report, or an interrupt from outside)
-// first closes the fresh files still open and tidies drive A: before the new
-// pair stands, it is as it was; after, it holds the new pair.
-class FloppyGuard : public dosfs::DosFilesWrapper, private dosfs::InterruptCleanup {
+// Keeps drive A whole while the program replaces the boot files. It writes
+// each boot file into a fresh file of its own, and it is the program's
+// cleanup: once it has taken the floppy, whatever ends the program first
+// closes the fresh files still open and tidies drive A, so that before the
+// new pair stands the floppy is as it was, and after, it holds the new pair.
+class FloppyGuard : private dosfs::Cleanup {
  public:
-  explicit FloppyGuard(dosfs::DosFiles& target);
+  // `console` receives the reports of the boot files.
+  FloppyGuard(dosfs::DosFiles& files, textio::OutputStream& console);
   FloppyGuard(const FloppyGuard&) = delete;
   FloppyGuard& operator=(const FloppyGuard&) = delete;
   ~FloppyGuard();
@@ -30,21 +35,20 @@ class FloppyGuard : public dosfs::DosFilesWrapper, private dosfs::InterruptClean
   // Waits until this invocation alone may change drive A, then tidies what
   // an earlier one that was cut short left there.
   void TakeFloppy();
+  // Opens the stream that replaces `file`, written into its fresh file; a
+  // refused open gives a stream that has failed.
+  textio::OutputStream& OpenFresh(const BootFile& file);
   // Puts both fresh files in place of the old ones, the start-up file first.
   // A step that fails is reported as a write error of its boot file.
-  void PutBootFilesInPlace(textio::OutputStream& console);
-
-  dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
-  bool Close(dosfs::Handle handle) override;
-  [[noreturn]] void Terminate(int status) override;
+  void PutBootFilesInPlace();
 
  private:
-  void CleanUpAfterInterrupt() override;
-  void Abandon();
+  void CleanUp() override;
 
+  dosfs::DosFiles& files_;
+  textio::OutputStream& console_;
   bool guarding_ = false;
-  bool abandoning_ = false;
-  std::array<dosfs::Handle, 2> open_ = {dosfs::kNoHandle, dosfs::kNoHandle};
+  std::array<std::optional<textio::OutputStream>, 2> fresh_;  // by file kind
 };
 
 }  // namespace builder

@@ -26,13 +26,13 @@ const Floppy kNew = {{"A:\\AUTOEXEC.BAT", "new autoexec"}, {"A:\\CONFIG.SYS", "n
 // appear, and puts them in place.
 int PutInPlace(dosfs::FakeDosFiles& files, const Floppy& before) {
   SetFloppy(files, before);
-  FloppyGuard guard(files);
-  textio::OutputStream console = textio::OutputStream::StandardOutput(guard);
-  return RunUntilEnd([&] {
+  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+  return RunUntilEnd(files, [&] {
+    FloppyGuard guard(files, console);
     guard.TakeFloppy();
     files.SetFile("a:\\startwr1.new", "new autoexec");
     files.SetFile("a:\\startwr2.new", "new config");
-    guard.PutBootFilesInPlace(console);
+    guard.PutBootFilesInPlace();
   });
 }
 
@@ -106,19 +106,28 @@ TEST(TidyFloppy, EveryStateLeftByACutShortInvocationIsMadeWhole) {
   }
 }
 
+// The floppy after tidying `state`, where the renames and removals of
+// `failing` (if any) fail the first time; the tidy is then run once more
+// without the fault, as the next invocation would.
+Floppy TidiedWithAFault(const Floppy& state, const char* failing) {
+  dosfs::FakeDosFiles files;
+  SetFloppy(files, state);
+  if (failing != nullptr) {
+    files.FaultsFor(failing).failing_rename = true;
+    files.FaultsFor(failing).failing_remove = true;
+    TidyFloppy(files);
+    files.FaultsFor(failing) = {};
+  }
+  TidyFloppy(files);
+  return files.DriveContents('A');
+}
+
 TEST(TidyFloppy, ARestoreThatFailsPartWayIsFinishedByTheNextOne) {
   for (const Floppy& state : StatesOfOneReplacement(kOld)) {
+    const Floppy fault_free = TidiedWithAFault(state, nullptr);
     for (const char* failing : {"a:\\autoexec.bat", "a:\\config.sys", "a:\\startwr1.new",
                                 "a:\\startwr2.new", "a:\\startwr1.old", "a:\\startwr2.old"}) {
-      dosfs::FakeDosFiles files;
-      SetFloppy(files, state);
-      files.FaultsFor(failing).failing_rename = true;
-      files.FaultsFor(failing).failing_remove = true;
-      TidyFloppy(files);
-      files.FaultsFor(failing) = {};
-      TidyFloppy(files);
-      Floppy restored = files.DriveContents('A');
-      EXPECT_TRUE(restored == kOld || restored == kNew) << failing;
+      EXPECT_EQ(TidiedWithAFault(state, failing), fault_free) << failing;
     }
   }
 }

@@ -24,14 +24,14 @@ struct Lists {
 };
 
 Filtered Filter(const std::string& source_text, const Lists& lists,
-                const dosfs::Sizes& sizes = dosfs::Sizes{}) {
+                const dosfs::Sizes& sizes = dosfs::kHostSizes) {
   dosfs::FakeDosFiles files(sizes);
   files.SetFile("c:\\config.sys", source_text);
   if (lists.include) files.SetFile("include.lst", *lists.include);
   if (lists.remove) files.SetFile("remove2.lst", *lists.remove);
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   Filtered result;
-  result.status = RunUntilEnd([&] {
+  result.status = RunUntilEnd(files, [&] {
     textio::InputStream source =
         textio::InputStream::OpenForReading(files, console, "c:\\config.sys");
     textio::OutputStream destination = textio::OutputStream::CreateBootDiskFile(
@@ -80,10 +80,10 @@ TEST(FilterSourceLines, KeepsLinesWithAnInclusionWordAndNoRemovalWord) {
        "LH MOUSE\r\n"},
   };
   for (const Case& c : cases) {
-    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
-      Filtered filtered = Filter(c.source, c.lists, sizes);
-      EXPECT_EQ(filtered.status, 0) << c.name;
-      EXPECT_TRUE(filtered.destination == c.expected) << c.name << " at read size " << sizes.read_buffer;
+    for (const NamedSizes& sizes : kEverySizes) {
+      Filtered filtered = Filter(c.source, c.lists, sizes.sizes);
+      EXPECT_EQ(filtered.status, 0) << c.name << " at " << sizes.name;
+      EXPECT_TRUE(filtered.destination == c.expected) << c.name << " at " << sizes.name;
     }
   }
 }
@@ -123,10 +123,10 @@ TEST(FilterSourceLines, MissingListsAreReportedWhenFirstNeeded) {
       {"empty inclusion list needs no removal list", "a\r\n", {" \r\n", std::nullopt}, 0, ""},
   };
   for (const Case& c : cases) {
-    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
-      Filtered filtered = Filter(c.source, c.lists, sizes);
-      EXPECT_EQ(filtered.status, c.status) << c.name;
-      EXPECT_EQ(filtered.console, c.console) << c.name;
+    for (const NamedSizes& sizes : kEverySizes) {
+      Filtered filtered = Filter(c.source, c.lists, sizes.sizes);
+      EXPECT_EQ(filtered.status, c.status) << c.name << " at " << sizes.name;
+      EXPECT_EQ(filtered.console, c.console) << c.name << " at " << sizes.name;
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "builder/word_list.h"
 
-#include <limits>
 #include <vector>
 
 #include "textio/input_stream.h"
@@ -25,35 +24,34 @@ bool WordList::ScanWords(Take take) const {
 WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name)
     : files_(files), console_(console), name_(name) {
   textio::FileInUse in_use(name);
-  const std::size_t limit = files.sizes().word_list_bytes;
-  const std::size_t matcher_limit = files.sizes().matcher_word_bytes;
-  // Where the platform may hold the list as plain words, they are counted
-  // on the way, so that a second reading can place them.
-  if (matcher_limit != std::numeric_limits<std::size_t>::max()) plain_words_.emplace();
+  const dosfs::Sizes& sizes = files.sizes();
+  const bool plain = sizes.held_words == dosfs::HeldWords::kPlainWords;
+  // Plain words are counted on the first reading, so that a second one can
+  // place them; the matcher's words are collected on the first.
+  if (plain) plain_words_.emplace();
   std::vector<std::string> words;
   std::size_t bytes = 0;
-  bool for_matcher = true;
+  bool held = true;
   ScanWords([&](const std::string& word) {
     empty_ = false;
     bytes += word.size();
-    if (for_matcher && (bytes > matcher_limit || (limit != 0 && bytes > limit))) {
-      for_matcher = false;
+    if (held && bytes > sizes.held_word_bytes) {
+      held = false;
       std::vector<std::string>().swap(words);
     }
-    if (for_matcher) words.push_back(word);
-    if (plain_words_) plain_words_->Count(word);
+    if (held && plain) plain_words_->Count(word);
+    if (held && !plain) words.push_back(word);
     return false;
   });
-  if (for_matcher) {
-    plain_words_.reset();
-    matcher_.emplace(words, files.sizes().matcher_table_cells);
-  } else if (plain_words_ && (limit == 0 || bytes <= limit)) {
+  if (!held) {
+    plain_words_.reset();  // read again for every test
+  } else if (plain) {
     ScanWords([&](const std::string& word) {
       plain_words_->Add(word);
       return false;
     });
   } else {
-    plain_words_.reset();  // read again for every test
+    matcher_.emplace(words, sizes.matcher_table_cells);
   }
 }
 

@@ -13,10 +13,9 @@ namespace builder {
 
 // The words of a word list (white-space separated, comment words skipped),
 // ready to be looked for in lines. A list whose words fit the platform's
-// memory is read once and held, as a matcher or, where the platform keeps
-// the matcher for smaller lists, as plain words; a larger one is read again
-// from its file for every test. A list that cannot be opened or read ends
-// the program with its report.
+// sizes is read once and held, in the form the platform chose (a matcher or
+// plain words); a larger one is read again from its file for every test. A
+// list that cannot be opened or read ends the program with its report.
 class WordList {
  public:
   WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name);

@@ -8,6 +8,7 @@
 #include "builder/boot_file_run.h"
 #include "builder/floppy_guard.h"
 #include "dialogue/console_reads.h"
+#include "dosfs/program_end.h"
 #include "textio/input_stream.h"
 #include "textio/memory_report.h"
 #include "textio/output_stream.h"
@@ -72,8 +73,7 @@ bool IsYes(char answer) { return answer == 'y' || answer == 'Y'; }
 
 // Asks the three questions. Unreadable answers count as no; a menu choice
 // that cannot be read or has no row ends the program with its report.
-builder::Answers AskQuestions(dosfs::DosFiles& files, OutputStream& console,
-                              textio::InputStream& keyboard) {
+builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboard) {
   char windows95_answer = 'n';
   char cd_rom_answer = 'n';
   std::int16_t menu_choice = 0;
@@ -84,7 +84,7 @@ builder::Answers AskQuestions(dosfs::DosFiles& files, OutputStream& console,
   ReadAnswer(keyboard, cd_rom_answer);
   ShowMenu(console);
   if (!ReadNumber(keyboard, menu_choice) || menu_choice < 1 || menu_choice > 9) {
-    textio::ReportProblem(files, console, "Invalid choice: enter a number from 1 to 9");
+    textio::ReportProblem(console, "Invalid choice: enter a number from 1 to 9");
   }
   return {IsYes(windows95_answer), IsYes(cd_rom_answer), menu_choice};
 }
@@ -96,25 +96,25 @@ void AnnounceBootFile(OutputStream& console, const builder::BootFile& file) {
 
 }  // namespace
 
-int RunStartwright(dosfs::DosFiles& platform) {
-  builder::FloppyGuard files(platform);
+void RunStartwright(dosfs::DosFiles& files) {
   OutputStream console = OutputStream::StandardOutput(files);
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
   textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
+  builder::FloppyGuard guard(files, console);
 
-  builder::Answers answers = AskQuestions(files, console, keyboard);
+  builder::Answers answers = AskQuestions(console, keyboard);
   AnnounceBootFile(console, builder::kStartupFile);
-  files.TakeFloppy();
+  guard.TakeFloppy();
   // Only the system file's menu flag decides the warning.
-  builder::BuildBootFile(files, console, builder::kStartupFile, answers);
+  builder::BuildBootFile(files, console, guard, builder::kStartupFile, answers);
   AnnounceBootFile(console, builder::kSystemFile);
-  bool menu_found = builder::BuildBootFile(files, console, builder::kSystemFile, answers);
-  files.PutBootFilesInPlace(console);
+  bool menu_found = builder::BuildBootFile(files, console, guard, builder::kSystemFile, answers);
+  guard.PutBootFilesInPlace();
   if (menu_found) {
     console.WriteLine("");
     WriteAll(console, kMenuWarning);
   }
-  return 0;
+  dosfs::ProgramEnd::End(0);
 }
 
 }  // namespace dialogue

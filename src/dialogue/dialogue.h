@@ -7,9 +7,10 @@ namespace dialogue {
 
 // The whole program: asks its three questions on the console, writes
 // a:\autoexec.bat and a:\config.sys, and warns about a multiple-configuration
-// menu. Returns the exit status of a normal end (0); every failure ends the
-// program from inside, through `platform`, and leaves drive A as it was.
-int RunStartwright(dosfs::DosFiles& platform);
+// menu. It ends through the program's end (dosfs/program_end.h), which the
+// platform's entry point makes first: with exit status 0 after a normal
+// end, with 255 after a report, and drive A as it was after a failure.
+[[noreturn]] void RunStartwright(dosfs::DosFiles& files);
 
 }  // namespace dialogue
 

@@ -55,7 +55,7 @@ Outcome RunOn(dosfs::FakeDosFiles& files, const FakeMachine& machine, const std:
 }
 
 Outcome RunWith(const FakeMachine& machine, const std::string& input,
-               const dosfs::Sizes& sizes = dosfs::Sizes{}) {
+               const dosfs::Sizes& sizes = dosfs::kHostSizes) {
   dosfs::FakeDosFiles files(sizes);
   return RunOn(files, machine, input);
 }
@@ -90,11 +90,11 @@ TEST(Dialogue, AnswersChooseSectionsAndLists) {
       {"n\nn\n2", "REM zandor1.dat\r\nLH MOUSE\r\n", "REM quell2.dat\r\n"},
   };
   for (const Case& c : cases) {
-    for (const dosfs::Sizes& sizes : {dosfs::Sizes{}, SmallestSizes()}) {
-      Outcome outcome = RunWith(NamedSections(), c.input, sizes);
-      EXPECT_EQ(outcome.status, 0) << c.input;
-      EXPECT_EQ(outcome.console, kQuestions + kWritingBoth) << c.input;
-      EXPECT_EQ(outcome.floppy, Written(c.autoexec, c.config)) << c.input;
+    for (const NamedSizes& sizes : kEverySizes) {
+      Outcome outcome = RunWith(NamedSections(), c.input, sizes.sizes);
+      EXPECT_EQ(outcome.status, 0) << c.input << " at " << sizes.name;
+      EXPECT_EQ(outcome.console, kQuestions + kWritingBoth) << c.input << " at " << sizes.name;
+      EXPECT_EQ(outcome.floppy, Written(c.autoexec, c.config)) << c.input << " at " << sizes.name;
     }
   }
 }

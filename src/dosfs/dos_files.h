@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "dosfs/sizes.h"
+
 namespace dosfs {
 
 // A handle names an open file, or one of the two console channels that are
@@ -19,42 +21,13 @@ enum class CommitResult {
   kFailed,        // the device did not take the data
 };
 
-// What the program was doing when something failed, for a host's explanation.
-enum class Failure { kOpen, kRead, kWrite, kMemory };
-
-// The sizes that matter for memory, chosen by each platform: a DOS program
-// has one 64 KB segment for code, data, heap and stack; a host has plenty.
-struct Sizes {
-  std::size_t read_buffer = 64 * 1024;  // bytes asked of the device per read
-  std::size_t write_block = 64 * 1024;  // complete lines collected before a write
-  // Cells (4 bytes each) the word matcher's full transition table may take;
-  // 0 means it never builds one and follows the sparse trie instead.
-  std::size_t matcher_table_cells = std::size_t{1} << 22;
-  // Word lists whose words add up to more bytes than this are not held in
-  // memory but read again from the file for every test; 0 means no limit.
-  std::size_t word_list_bytes = 0;
-  // Word lists held in memory whose words add up to more bytes than this do
-  // not get the one-pass matcher (some 25 bytes for each byte of the words)
-  // but are kept as plain words, grouped by their first two bytes.
-  std::size_t matcher_word_bytes = static_cast<std::size_t>(-1);
-  // Memory set aside at the start and given back when an allocation fails,
-  // so that the failure can still be reported and the floppy put back.
-  std::size_t memory_reserve = 64 * 1024;
-};
-
-// Called by a host that is interrupted from outside (a signal, the console
-// window closed) at its next safe point, before it ends the program.
-class InterruptCleanup {
- public:
-  virtual void CleanUpAfterInterrupt() = 0;
-
- protected:
-  ~InterruptCleanup() = default;
-};
+// What the program was doing when it failed, for a host's explanation.
+enum class Action { kOpen, kRead, kWrite, kAllocate };
 
 // The DOS file services the program relies on, and nothing more. Paths are
 // DOS paths ("c:\config.sys", "boot.dat"); a name without a drive is looked
-// up in the current directory. Names are matched case-insensitively.
+// up in the current directory. Names are matched case-insensitively. None
+// of them ends the program: that is the program's own end (program_end.h).
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -77,7 +50,8 @@ class DosFiles {
   virtual Handle CreateReplacement(std::string_view path, std::string_view temporary) = 0;
 
   // Reads up to `size` bytes. Returns the count read, 0 at the end of the
-  // file, or -1 when the device reports an error.
+  // file (and at every read after it), or -1 when the device reports an
+  // error.
   virtual long Read(Handle handle, char* data, std::size_t size) = 0;
 
   // Writes the bytes and returns how many the device took. A count below
@@ -88,14 +62,16 @@ class DosFiles {
   virtual CommitResult Commit(Handle handle) = 0;
 
   // Releases the handle. Returns false when the close itself failed; the
-  // handle is gone either way.
+  // handle is gone either way. The console stays open for the whole run:
+  // closing one of its handles changes nothing and succeeds.
   virtual bool Close(Handle handle) = 0;
 
   // True when something (a file, a folder, a link) stands at the name.
   virtual bool Exists(std::string_view path) = 0;
 
-  // Gives the entry at `from` the name `to`, which must not exist; a link is
-  // moved as a link. Returns false when refused; nothing changes then.
+  // Gives the entry at `from` the name `to`, which must not exist in any
+  // case; a link is moved as a link. Returns false when refused; nothing
+  // changes then.
   virtual bool Rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the entry at `path` (a link itself, never what it leads to).
@@ -108,20 +84,12 @@ class DosFiles {
   virtual bool LockDrive(char drive) = 0;
 
   // Tells the user, where the platform has a place for it (a host's standard
-  // error), why the last `what` of `path` failed. The console report has
-  // been made already.
-  virtual void ExplainFailure(Failure what, std::string_view path) {
-    static_cast<void>(what);
+  // error), why the last `failed` action on `path` failed. The console
+  // report has been made already.
+  virtual void ExplainFailure(Action failed, std::string_view path) {
+    static_cast<void>(failed);
     static_cast<void>(path);
   }
-
-  // Names what an interrupted host must call before it ends; nullptr for
-  // nothing. Platforms that cannot be interrupted ignore it.
-  virtual void SetInterruptCleanup(InterruptCleanup* cleanup) { static_cast<void>(cleanup); }
-
-  // Ends the program with the exit status. Handles still open are left to
-  // the host to release.
-  [[noreturn]] virtual void Terminate(int status) = 0;
 
  protected:
   explicit DosFiles(const Sizes& sizes) : sizes_(sizes) {}

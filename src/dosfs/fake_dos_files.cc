@@ -6,6 +6,12 @@
 
 namespace dosfs {
 
+namespace {
+
+bool IsConsole(Handle handle) { return handle == kStandardInput || handle == kStandardOutput; }
+
+}  // namespace
+
 std::string FakeDosFiles::Key(std::string_view path) {
   std::string key = UpperCaseName(path);
   std::replace(key.begin(), key.end(), '/', '\\');
@@ -13,14 +19,16 @@ std::string FakeDosFiles::Key(std::string_view path) {
 }
 
 void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
-  entries_[Key(path)] = Entry{std::move(contents), false};
+  entries_[Key(path)] = Entry{std::move(contents), Kind::kFile};
 }
 
-void FakeDosFiles::SetFolder(const std::string& path) { entries_[Key(path)] = Entry{"", true}; }
+void FakeDosFiles::SetFolder(const std::string& path) { entries_[Key(path)] = Entry{"", Kind::kFolder}; }
+
+void FakeDosFiles::SetDevice(const std::string& path) { entries_[Key(path)] = Entry{"", Kind::kDevice}; }
 
 std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const {
   auto found = entries_.find(Key(path));
-  if (found == entries_.end() || found->second.folder) return std::nullopt;
+  if (found == entries_.end() || found->second.kind != Kind::kFile) return std::nullopt;
   return found->second.contents;
 }
 
@@ -28,7 +36,10 @@ std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const
   const std::string prefix = std::string(1, drive) + ":";
   std::map<std::string, std::string> contents;
   for (const auto& [key, entry] : entries_) {
-    if (key.starts_with(prefix)) contents[key] = entry.folder ? "<folder>" : entry.contents;
+    if (!key.starts_with(prefix)) continue;
+    contents[key] = entry.kind == Kind::kFolder   ? "<folder>"
+                    : entry.kind == Kind::kDevice ? "<device>"
+                                                  : entry.contents;
   }
   return contents;
 }
@@ -49,14 +60,36 @@ void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk, bool th
   console_fails_at_end_ = then_fail;
 }
 
-void FakeDosFiles::Operation() {
+void FakeDosFiles::EndProcess(int status) {
+  ended_ = true;
+  end_status_ = status;
+  handles_left_at_end_ = handles_.size();
+  handles_.clear();
+}
+
+bool FakeDosFiles::Operation(bool interrupt_point) {
+  if (ended_) return false;
   ++operations_;
-  if (operations_ == crash_at_) throw ProgramEnded{kCrashed};
-  if (operations_ == interrupt_at_) {
+  if (operations_ == crash_at_) {
+    EndProcess(kCrashed);
+    // A Close may be called from a destructor: there the crash just stops
+    // every later service, which is all a test can see of it.
+    if (interrupt_point) throw ProgramEnded{kCrashed};
+    return false;
+  }
+  if (interrupt_at_ != 0 && operations_ >= interrupt_at_ && interrupt_point &&
+      !ProgramEnd::under_way()) {
     interrupt_at_ = 0;
-    if (cleanup_ != nullptr) cleanup_->CleanUpAfterInterrupt();
+    ProgramEnd::CleanUpForInterrupt();
+    EndProcess(kInterrupted);
     throw ProgramEnded{kInterrupted};
   }
+  return true;
+}
+
+void FakeDosFiles::Exit(int status) {
+  if (!ended_) EndProcess(status);
+  throw ProgramEnded{end_status_};
 }
 
 Handle FakeDosFiles::Open(OpenFile file) {
@@ -65,10 +98,10 @@ Handle FakeDosFiles::Open(OpenFile file) {
 }
 
 Handle FakeDosFiles::OpenExisting(std::string_view path) {
-  Operation();
+  if (!Operation()) return kNoHandle;
   std::string key = Key(path);
   auto found = entries_.find(key);
-  if (found == entries_.end() || found->second.folder || FaultsOf(key).refuse_open) {
+  if (found == entries_.end() || found->second.kind != Kind::kFile || FaultsOf(key).refuse_open) {
     log_.push_back("refused read " + key);
     return kNoHandle;
   }
@@ -77,12 +110,12 @@ Handle FakeDosFiles::OpenExisting(std::string_view path) {
 }
 
 Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
-  Operation();
+  if (!Operation()) return kNoHandle;
   std::string key = Key(path);
   std::string temporary_key = Key(temporary);
   auto found = entries_.find(key);
-  if ((found != entries_.end() && found->second.folder) || FaultsOf(key).refuse_open ||
-      entries_.count(temporary_key) != 0) {
+  if ((found != entries_.end() && found->second.kind != Kind::kFile) ||
+      FaultsOf(key).refuse_open || entries_.count(temporary_key) != 0) {
     log_.push_back("refused replace " + key);
     return kNoHandle;
   }
@@ -92,7 +125,7 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
 }
 
 long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
-  Operation();
+  if (!Operation()) return -1;
   if (handle == kStandardInput) {
     std::size_t count =
         std::min({size, console_chunk_, console_input_.size() - console_position_});
@@ -113,7 +146,7 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
 }
 
 std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t size) {
-  Operation();
+  if (!Operation()) return 0;
   if (handle == kStandardOutput) {
     std::size_t count = size;
     if (console_limit_) {
@@ -139,7 +172,8 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
 }
 
 CommitResult FakeDosFiles::Commit(Handle handle) {
-  Operation();
+  if (!Operation()) return CommitResult::kFailed;
+  if (IsConsole(handle)) return CommitResult::kNotSupported;
   auto open = handles_.find(handle);
   if (open == handles_.end()) return CommitResult::kFailed;
   ++commits_;
@@ -147,7 +181,8 @@ CommitResult FakeDosFiles::Commit(Handle handle) {
 }
 
 bool FakeDosFiles::Close(Handle handle) {
-  Operation();
+  if (!Operation(/*interrupt_point=*/false)) return false;
+  if (IsConsole(handle)) return true;
   auto open = handles_.find(handle);
   if (open == handles_.end()) return false;
   bool failing = FaultsOf(open->second.fault_key).failing_close;
@@ -156,16 +191,22 @@ bool FakeDosFiles::Close(Handle handle) {
 }
 
 bool FakeDosFiles::Exists(std::string_view path) {
-  Operation();
+  if (!Operation()) return false;
   return entries_.count(Key(path)) != 0;
 }
 
+bool FakeDosFiles::OpenForWriting(const std::string& key) const {
+  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& open) {
+    return open.second.writing && open.second.key == key;
+  });
+}
+
 bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
-  Operation();
+  if (!Operation()) return false;
   std::string from_key = Key(from);
   std::string to_key = Key(to);
   auto found = entries_.find(from_key);
-  if (found == entries_.end() || entries_.count(to_key) != 0 ||
+  if (found == entries_.end() || entries_.count(to_key) != 0 || OpenForWriting(from_key) ||
       FaultsOf(from_key).failing_rename || FaultsOf(to_key).failing_rename) {
     log_.push_back("refused rename " + from_key + " to " + to_key);
     return false;
@@ -178,10 +219,10 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
 }
 
 bool FakeDosFiles::Remove(std::string_view path) {
-  Operation();
+  if (!Operation()) return false;
   std::string key = Key(path);
   auto found = entries_.find(key);
-  if (found == entries_.end() || FaultsOf(key).failing_remove) {
+  if (found == entries_.end() || OpenForWriting(key) || FaultsOf(key).failing_remove) {
     log_.push_back("refused remove " + key);
     return false;
   }
@@ -191,16 +232,14 @@ bool FakeDosFiles::Remove(std::string_view path) {
 }
 
 bool FakeDosFiles::LockDrive(char drive) {
-  Operation();
+  if (!Operation()) return false;
   log_.push_back(std::string("lock ") + drive);
   locked_.push_back(drive);
   return true;
 }
 
-void FakeDosFiles::ExplainFailure(Failure what, std::string_view path) {
-  explained_.emplace_back(what, std::string(path));
+void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
+  if (!ended_) explained_.emplace_back(failed, std::string(path));
 }
-
-void FakeDosFiles::Terminate(int status) { throw ProgramEnded{status}; }
 
 }  // namespace dosfs

@@ -8,19 +8,26 @@
 #include <vector>
 
 #include "dosfs/dos_files.h"
+#include "dosfs/program_end.h"
 
 namespace dosfs {
 
-// DOS file services in memory, for tests. Files are keyed by their DOS path
-// without regard to case; tests set contents and faults directly and read
-// back what the program wrote, what it showed on the console and the order
-// of its file operations. Terminate throws ProgramEnded.
-class FakeDosFiles : public DosFiles {
+// DOS file services in memory, for tests, and the process they run in.
+// Files are keyed by their DOS path without regard to case; tests set
+// contents and faults directly and read back what the program wrote, what
+// it showed on the console and the order of its file operations. A file
+// open for writing is never renamed or removed, as on DOS.
+//
+// The process ends as a real one does: once it has ended (Exit, or an
+// injected crash), every file service does nothing and the open handles
+// are gone, as the operating system releases them. Exit throws ProgramEnded
+// so that a test gets control back; nothing else throws, and Close never.
+class FakeDosFiles : public DosFiles, public ProcessExit {
  public:
   struct ProgramEnded {
     int status;
   };
-  // The status ProgramEnded carries for an interrupt and for a crash.
+  // The status a process ends with when it is interrupted, and when it crashes.
   static constexpr int kInterrupted = -2;
   static constexpr int kCrashed = -9;
 
@@ -38,13 +45,15 @@ class FakeDosFiles : public DosFiles {
     bool failing_remove = false;
   };
 
-  explicit FakeDosFiles(const Sizes& sizes = Sizes{}) : DosFiles(sizes) {}
+  explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
 
   void SetFile(const std::string& path, std::string contents);
   void SetFolder(const std::string& path);
+  // Something that is neither a file nor a folder, as a DOS device is.
+  void SetDevice(const std::string& path);
   std::optional<std::string> Contents(const std::string& path) const;
-  // What drive `drive` holds: each file's bytes (a folder as "<folder>"), by
-  // upper-case DOS path.
+  // What drive `drive` holds: each file's bytes (a folder as "<folder>", a
+  // device as "<device>"), by upper-case DOS path.
   std::map<std::string, std::string> DriveContents(char drive) const;
   Faults& FaultsFor(const std::string& path);
 
@@ -58,21 +67,30 @@ class FakeDosFiles : public DosFiles {
   // Sets how many bytes a read of a file delivers at most.
   void SetReadChunk(std::size_t chunk) { read_chunk_ = chunk; }
 
-  // The program is interrupted (the cleanup runs, then it ends with
-  // kInterrupted) or crashes (it just ends, with kCrashed) when it asks for
-  // its n-th file service, counted from 1 over every call but Terminate.
+  // The process is interrupted when it asks for its n-th file service,
+  // counted from 1 over every call: as on a host, the interrupt is acted on
+  // at that service or, where it is a Close, at the next one, unless an end
+  // is under way: the program's end cleans up, then the process ends with
+  // kInterrupted. A crash at the n-th service just ends it (kCrashed).
   void InterruptAt(int operation) { interrupt_at_ = operation; }
   void CrashAt(int operation) { crash_at_ = operation; }
   int operations() const { return operations_; }
+
+  // Starts a new process on the same files, after the last one ended.
+  void StartProcess() { ended_ = false; }
+  bool ended() const { return ended_; }
+  int end_status() const { return end_status_; }
+  // Handles the last process left open when it ended, console excluded.
+  std::size_t handles_left_at_end() const { return handles_left_at_end_; }
 
   // "read BOOT.DAT", "replace A:\CONFIG.SYS by A:\STARTWR2.NEW",
   // "rename A:\X to A:\Y", "refused read C:\CONFIG.SYS", ...
   const std::vector<std::string>& log() const { return log_; }
   int commits() const { return commits_; }
-  // Handles still open, console excluded.
+  // Handles open now, console excluded.
   std::size_t open_handles() const { return handles_.size(); }
   bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
-  const std::vector<std::pair<Failure, std::string>>& explained() const { return explained_; }
+  const std::vector<std::pair<Action, std::string>>& explained() const { return explained_; }
 
   Handle OpenExisting(std::string_view path) override;
   Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
@@ -84,14 +102,15 @@ class FakeDosFiles : public DosFiles {
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   bool LockDrive(char drive) override;
-  void ExplainFailure(Failure what, std::string_view path) override;
-  void SetInterruptCleanup(InterruptCleanup* cleanup) override { cleanup_ = cleanup; }
-  [[noreturn]] void Terminate(int status) override;
+  void ExplainFailure(Action failed, std::string_view path) override;
+
+  [[noreturn]] void Exit(int status) override;
 
  private:
+  enum class Kind { kFile, kFolder, kDevice };
   struct Entry {
     std::string contents;
-    bool folder = false;
+    Kind kind = Kind::kFile;
   };
   struct OpenFile {
     std::string key;        // the entry read or written
@@ -103,9 +122,14 @@ class FakeDosFiles : public DosFiles {
 
   static std::string Key(std::string_view path);
   Faults FaultsOf(const std::string& key) const;
-  // Counts the call and stops the program where a test asked for it.
-  void Operation();
+  // Counts the call and acts on a crash or an interrupt due at it. Returns
+  // false when the process has ended: the call then does nothing.
+  bool Operation(bool interrupt_point = true);
+  void EndProcess(int status);
   Handle Open(OpenFile file);
+  // An open file being written: DOS would write its directory entry back
+  // when it is closed, so it is never renamed or removed meanwhile.
+  bool OpenForWriting(const std::string& key) const;
 
   std::map<std::string, Entry> entries_;
   std::map<std::string, Faults> faults_;
@@ -119,14 +143,16 @@ class FakeDosFiles : public DosFiles {
   std::optional<std::size_t> console_limit_;
   std::string console_output_;
   std::vector<std::string> log_;
-  std::vector<std::pair<Failure, std::string>> explained_;
+  std::vector<std::pair<Action, std::string>> explained_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;
   std::string locked_;
-  InterruptCleanup* cleanup_ = nullptr;
   int operations_ = 0;
   int interrupt_at_ = 0;
   int crash_at_ = 0;
+  bool ended_ = false;
+  int end_status_ = 0;
+  std::size_t handles_left_at_end_ = 0;
 };
 
 }  // namespace dosfs

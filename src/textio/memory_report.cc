@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "dosfs/program_end.h"
 #include "textio/reports.h"
 
 namespace textio {
@@ -28,8 +29,9 @@ void MemoryReport::OnAllocationFailure() {
   MemoryReport& active = *g_active;
   delete[] active.reserve_;
   active.reserve_ = nullptr;
-  // A second failure while the first is reported ends the program at once.
-  if (active.reporting_) active.files_.Terminate(kFailureStatus);
+  // A second failure while the first is reported ends the program without
+  // a second report.
+  if (active.reporting_) dosfs::ProgramEnd::End(kFailureStatus);
   active.reporting_ = true;
   ReportMemoryError(active.files_, active.console_, FileInUse::current());
 }

@@ -15,7 +15,7 @@ namespace {
 struct Outcome {
   int status;
   std::string console;
-  std::vector<std::pair<dosfs::Failure, std::string>> explained;
+  std::vector<std::pair<dosfs::Action, std::string>> explained;
 };
 
 // Runs `body` with the memory report installed and allocations above 64 KiB
@@ -24,7 +24,7 @@ template <typename Body>
 Outcome RunShortOfMemory(dosfs::FakeDosFiles& files, Body body) {
   OutputStream console = OutputStream::StandardOutput(files);
   console.Write("");  // the console's own storage, as after the dialogue's first text
-  int status = RunUntilEnd([&] {
+  int status = RunUntilEnd(files, [&] {
     MemoryReport report(files, console, 1024);
     ScopedAllocationLimit limit(64 * 1024);
     body(console);
@@ -72,7 +72,7 @@ TEST(MemoryReport, AFailedAllocationIsReportedForTheFileInUse) {
     EXPECT_EQ(outcome.console, std::string("\r\n***Not enough memory for file: ") + c.path + "***\r\n")
         << c.name;
     ASSERT_EQ(outcome.explained.size(), 1u) << c.name;
-    EXPECT_EQ(outcome.explained[0], std::make_pair(dosfs::Failure::kMemory, std::string(c.path)));
+    EXPECT_EQ(outcome.explained[0], std::make_pair(dosfs::Action::kAllocate, std::string(c.path)));
   }
 }
 

@@ -23,6 +23,14 @@ OutputStream OutputStream::CreateBootDiskFile(dosfs::DosFiles& files, OutputStre
   return OutputStream(files, files.CreateReplacement(path, temporary), path, &console);
 }
 
+OutputStream::OutputStream(OutputStream&& other) noexcept
+    : files_(other.files_),
+      handle_(std::exchange(other.handle_, dosfs::kNoHandle)),
+      path_(std::move(other.path_)),
+      console_(other.console_),
+      state_(other.state_),
+      pending_(std::move(other.pending_)) {}
+
 OutputStream::~OutputStream() {
   if (handle_ != dosfs::kNoHandle && !is_console()) files_->Close(handle_);
 }
@@ -73,6 +81,12 @@ void OutputStream::Close() {
   if (files_->Commit(handle_) == dosfs::CommitResult::kFailed) FailBootDiskFile();
   dosfs::Handle handle = std::exchange(handle_, dosfs::kNoHandle);
   if (!files_->Close(handle)) FailBootDiskFile();
+}
+
+void OutputStream::Discard() {
+  if (handle_ == dosfs::kNoHandle || is_console()) return;
+  pending_.clear();
+  files_->Close(std::exchange(handle_, dosfs::kNoHandle));
 }
 
 void OutputStream::FailBootDiskFile() {

@@ -26,6 +26,7 @@ class OutputStream {
   static OutputStream CreateBootDiskFile(dosfs::DosFiles& files, OutputStream& console,
                                          std::string_view path, std::string_view temporary);
 
+  OutputStream(OutputStream&& other) noexcept;
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
   ~OutputStream();
@@ -39,6 +40,9 @@ class OutputStream {
   void Flush();
   // Flushes, commits a boot-disk file to its device, and releases the handle.
   void Close();
+  // Releases the handle of a boot-disk file that is given up, without
+  // writing what is pending, committing or reporting anything.
+  void Discard();
 
  private:
   OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,

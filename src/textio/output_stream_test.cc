@@ -15,7 +15,7 @@ constexpr char kWriteReport[] = "\r\n***Error writing file: a:\\config.sys***\r\
 // Writes the lines to a boot-disk file and closes it; returns the status.
 int WriteBootDiskFile(dosfs::FakeDosFiles& files, const std::vector<std::string>& lines) {
   OutputStream console = OutputStream::StandardOutput(files);
-  return RunUntilEnd([&] {
+  return RunUntilEnd(files, [&] {
     OutputStream file = OutputStream::CreateBootDiskFile(files, console, kPath, kTemporary);
     for (const std::string& line : lines) file.WriteLine(line);
     file.Close();
@@ -63,7 +63,7 @@ TEST(OutputStream, EveryFailureOfTheDeviceIsReportedUnderTheBootFilesName) {
     EXPECT_EQ(WriteBootDiskFile(files, {"AAA", "BBB", "CCC"}), 255) << c.name;
     EXPECT_EQ(files.console_output(), kWriteReport) << c.name;
     ASSERT_EQ(files.explained().size(), 1u) << c.name;
-    EXPECT_EQ(files.explained()[0], std::make_pair(dosfs::Failure::kWrite, std::string(kPath)));
+    EXPECT_EQ(files.explained()[0], std::make_pair(dosfs::Action::kWrite, std::string(kPath)));
   }
 }
 
@@ -80,7 +80,7 @@ TEST(OutputStream, LinesReachTheDiskWholeWhateverTheWriteBlock) {
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
   for (std::size_t block : {std::size_t{1}, std::size_t{512}, std::size_t{64} * 1024}) {
-    dosfs::Sizes sizes;
+    dosfs::Sizes sizes = dosfs::kHostSizes;
     sizes.write_block = block;
     dosfs::FakeDosFiles files(sizes);
     EXPECT_EQ(WriteBootDiskFile(files, lines), 0) << block;

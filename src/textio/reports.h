@@ -10,8 +10,9 @@ namespace textio {
 class OutputStream;
 
 // The ways the program reports a failure. Each writes its line on the
-// console, lets the platform explain it, and ends the program at once with
-// exit status 255; the path is shown exactly as the program used it.
+// console, lets the platform explain it, and ends the program at once
+// through its end, with exit status 255; the path is shown exactly as the
+// program used it.
 [[noreturn]] void ReportOpenError(dosfs::DosFiles& files, OutputStream& console,
                                   std::string_view path);
 [[noreturn]] void ReportReadError(dosfs::DosFiles& files, OutputStream& console,
@@ -21,8 +22,7 @@ class OutputStream;
 [[noreturn]] void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console,
                                     std::string_view path);
 // A failure that is the user's to mend, with nothing for the platform to add.
-[[noreturn]] void ReportProblem(dosfs::DosFiles& files, OutputStream& console,
-                                std::string_view text);
+[[noreturn]] void ReportProblem(OutputStream& console, std::string_view text);
 
 inline constexpr int kFailureStatus = 255;
 

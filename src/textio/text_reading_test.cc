@@ -102,7 +102,7 @@ TEST(ReadLine, AReadErrorIsReportedNotTakenForTheEnd) {
     files.FaultsFor("t.txt").failing_read = 2;
     OutputStream console = OutputStream::StandardOutput(files);
     std::vector<std::string> read;
-    int status = RunUntilEnd([&] {
+    int status = RunUntilEnd(files, [&] {
       InputStream stream = InputStream::OpenForReading(files, console, "t.txt");
       std::string text;
       for (ReadEntry(stream, text, kind); !stream.failed(); ReadEntry(stream, text, kind)) {
@@ -113,7 +113,7 @@ TEST(ReadLine, AReadErrorIsReportedNotTakenForTheEnd) {
     EXPECT_EQ(read, std::vector<std::string>{"AB"});
     EXPECT_EQ(files.console_output(), "\r\n***Error reading file: t.txt***\r\n");
     ASSERT_EQ(files.explained().size(), 1u);
-    EXPECT_EQ(files.explained()[0].first, dosfs::Failure::kRead);
+    EXPECT_EQ(files.explained()[0].first, dosfs::Action::kRead);
   }
 }
 

@@ -2,20 +2,23 @@
 
 #include "builder/section_copy.h"
 #include "dialogue/dialogue.h"
+#include "dosfs/program_end.h"
 
-int RunUntilEnd(const std::function<void()>& body) {
+int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body) {
+  files.StartProcess();
+  dosfs::ProgramEnd end(files);
   try {
     body();
   } catch (const dosfs::FakeDosFiles::ProgramEnded& ended) {
     return ended.status;
   }
-  return 0;
+  return files.ended() ? files.end_status() : 0;
 }
 
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
-  return RunUntilEnd([&] {
+  return RunUntilEnd(files, [&] {
     // Written straight into `destination`: it serves as its own temporary.
     textio::OutputStream out =
         textio::OutputStream::CreateBootDiskFile(files, console, destination, destination);
@@ -25,9 +28,7 @@ int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
 }
 
 int RunProgramOnFake(dosfs::FakeDosFiles& files) {
-  int status = 0;
-  int ended = RunUntilEnd([&] { status = dialogue::RunStartwright(files); });
-  return ended != 0 ? ended : status;
+  return RunUntilEnd(files, [&] { dialogue::RunStartwright(files); });
 }
 
 void FakeMachine::InstallOn(dosfs::FakeDosFiles& files) const {

@@ -8,9 +8,10 @@
 #include "dosfs/fake_dos_files.h"
 #include "textio/output_stream.h"
 
-// Runs `body` until it returns (status 0) or ends the program through the
-// fake's Terminate (that status).
-int RunUntilEnd(const std::function<void()>& body);
+// Runs `body` as a process on the fake, with the program's end installed
+// as the platform's entry point installs it, and returns its exit status:
+// the status it ended with, or 0 when it returned.
+int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body);
 
 // Copies `section` of the fake's boot.dat into the fake file `destination`,
 // which must not exist yet, through a boot-disk stream; returns the status
@@ -19,12 +20,29 @@ int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination);
 
 // The smallest sizes a platform may choose: one byte per read and per
-// write, no matcher table, no word list held in memory, no reserve. The
-// core must give the same results with them as with the host's.
-inline dosfs::Sizes SmallestSizes() {
-  return {.read_buffer = 1, .write_block = 1, .matcher_table_cells = 0, .word_list_bytes = 1,
-          .memory_reserve = 0};
-}
+// write, no word list of more than a byte held, no matcher table, no
+// reserve. The core must give the same results with them as with the
+// host's.
+inline constexpr dosfs::Sizes kSmallestSizes = {
+    .read_buffer = 1,
+    .write_block = 1,
+    .held_words = dosfs::HeldWords::kMatcher,
+    .held_word_bytes = 1,
+    .matcher_table_cells = 0,
+    .memory_reserve = 0,
+};
+
+// The sizes the program runs with somewhere, and the smallest: whatever the
+// sizes, every run must give the same results.
+struct NamedSizes {
+  const char* name;
+  dosfs::Sizes sizes;
+};
+inline constexpr NamedSizes kEverySizes[] = {
+    {"host sizes", dosfs::kHostSizes},
+    {"DOS sizes", dosfs::kDosSizes},
+    {"smallest sizes", kSmallestSizes},
+};
 
 // Runs the whole program on the fake and returns its exit status.
 int RunProgramOnFake(dosfs::FakeDosFiles& files);

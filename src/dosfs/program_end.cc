@@ -1,0 +1,48 @@
+#include "dosfs/program_end.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace dosfs {
+
+namespace {
+
+ProcessExit* g_exit = nullptr;
+Cleanup* g_cleanup = nullptr;
+bool g_under_way = false;
+
+void RunCleanupOnce() {
+  if (g_under_way) return;
+  g_under_way = true;
+  if (Cleanup* cleanup = std::exchange(g_cleanup, nullptr)) cleanup->CleanUp();
+}
+
+}  // namespace
+
+ProgramEnd::ProgramEnd(ProcessExit& exit) {
+  g_exit = &exit;
+  g_cleanup = nullptr;
+  g_under_way = false;
+}
+
+ProgramEnd::~ProgramEnd() {
+  g_exit = nullptr;
+  g_cleanup = nullptr;
+  g_under_way = false;
+}
+
+void ProgramEnd::SetCleanup(Cleanup* cleanup) { g_cleanup = cleanup; }
+
+void ProgramEnd::End(int status) {
+  RunCleanupOnce();
+  if (g_exit != nullptr) g_exit->Exit(status);
+  // No end was made by the entry point, so the platform chose no way out:
+  // a fault of the program.
+  std::abort();
+}
+
+void ProgramEnd::CleanUpForInterrupt() { RunCleanupOnce(); }
+
+bool ProgramEnd::under_way() { return g_under_way; }
+
+}  // namespace dosfs

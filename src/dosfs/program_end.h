@@ -1,0 +1,57 @@
+#ifndef STARTWRIGHT_DOSFS_PROGRAM_END_H_
+#define STARTWRIGHT_DOSFS_PROGRAM_END_H_
+
+namespace dosfs {
+
+// How a platform ends its process.
+class ProcessExit {
+ public:
+  // Ends the process with the exit status. Handles still open are left to
+  // the operating system to release.
+  [[noreturn]] virtual void Exit(int status) = 0;
+
+ protected:
+  ~ProcessExit() = default;
+};
+
+// What has to be done before the program ends, however it ends.
+class Cleanup {
+ public:
+  virtual void CleanUp() = 0;
+
+ protected:
+  ~Cleanup() = default;
+};
+
+// The one way the program ends. A report, an interrupt from outside and the
+// normal end all come here, so the cleanup runs whatever object the caller
+// holds, and nothing below decides on its own to end the process. The
+// platform's entry point makes one, with its way to end the process, before
+// the program starts; it is the program's end for as long as it lives.
+class ProgramEnd {
+ public:
+  explicit ProgramEnd(ProcessExit& exit);
+  ProgramEnd(const ProgramEnd&) = delete;
+  ProgramEnd& operator=(const ProgramEnd&) = delete;
+  ~ProgramEnd();
+
+  // Names what every end runs first; nullptr for nothing.
+  static void SetCleanup(Cleanup* cleanup);
+
+  // Runs the cleanup, then ends the process with `status`. An end asked
+  // for while another is under way (a failure inside the cleanup) ends the
+  // process at once.
+  [[noreturn]] static void End(int status);
+
+  // For a platform interrupted from outside, which then ends its process
+  // its own way (by the signal): runs the cleanup. Interrupts are not acted
+  // on while an end is under way, so that none cuts a cleanup short.
+  static void CleanUpForInterrupt();
+
+  // True once an end has begun.
+  static bool under_way();
+};
+
+}  // namespace dosfs
+
+#endif  // STARTWRIGHT_DOSFS_PROGRAM_END_H_

@@ -1,0 +1,63 @@
+#ifndef STARTWRIGHT_DOSFS_SIZES_H_
+#define STARTWRIGHT_DOSFS_SIZES_H_
+
+#include <cstddef>
+
+namespace dosfs {
+
+// The form a word list takes when its words are held in memory.
+enum class HeldWords {
+  // A one-pass matcher: the fastest on a host, but some 25 bytes for each
+  // byte of the words, and its full transition table on top.
+  kMatcher,
+  // Plain words grouped by their first two bytes: little more memory than
+  // the words themselves, and on a 386 as fast as the matcher.
+  kPlainWords,
+};
+
+// The sizes that matter for memory, chosen by each platform: a DOS program
+// has one 64 KB segment for code, data, heap and stack; a host has plenty.
+// Whatever a platform chooses, the program reads and writes the same bytes.
+struct Sizes {
+  std::size_t read_buffer;  // bytes asked of the device per read
+  std::size_t write_block;  // complete lines collected before a write
+  HeldWords held_words;     // how a word list that is held is held
+  // The most bytes of words a list may have to be held; a longer list is
+  // read again from its file for every line it is tested against.
+  std::size_t held_word_bytes;
+  // The most cells (4 bytes each) a matcher's full transition table may
+  // take; without room for it, the matcher follows its trie.
+  std::size_t matcher_table_cells;
+  // Memory set aside at the start and given back when an allocation fails,
+  // so that the failure can still be reported and the floppy put back.
+  std::size_t memory_reserve;
+};
+
+inline constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
+
+// A host's: large buffers, every list held as a matcher.
+inline constexpr Sizes kHostSizes = {
+    .read_buffer = 64 * 1024,
+    .write_block = 64 * 1024,
+    .held_words = HeldWords::kMatcher,
+    .held_word_bytes = kAnySize,
+    .matcher_table_cells = std::size_t{1} << 22,
+    .memory_reserve = 64 * 1024,
+};
+
+// The DOS program's, for a heap of some 56 KB: lists of up to 12 KB of words
+// held as plain words, larger ones read again for every line, and what is
+// left for lines of well over 8,000 characters. The reserve is enough for
+// the report and for putting the floppy back, which allocates nothing.
+inline constexpr Sizes kDosSizes = {
+    .read_buffer = 512,
+    .write_block = 512,
+    .held_words = HeldWords::kPlainWords,
+    .held_word_bytes = 12 * 1024,
+    .matcher_table_cells = 0,
+    .memory_reserve = 512,
+};
+
+}  // namespace dosfs
+
+#endif  // STARTWRIGHT_DOSFS_SIZES_H_
