@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "host/host_platform.h"
 
 namespace host {
 
@@ -49,9 +48,20 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
   return std::nullopt;
 }
 
-std::optional<std::string> NotAFolder(const std::string& what, const std::string& folder) {
-  if (IsFolder(folder)) return std::nullopt;
-  return what + " '" + folder + (PathExists(folder) ? "' is not a folder" : "' does not exist");
+std::optional<std::string> NotAFolder(const std::string& what, const std::string& folder,
+                                      HostSystem& system) {
+  std::optional<Identity> identity = system.Identify(folder);
+  if (identity && identity->folder) return std::nullopt;
+  return what + " '" + folder +
+         (system.PathExists(folder) ? "' is not a folder" : "' does not exist");
+}
+
+// True when both paths name one and the same existing folder.
+bool SameFolder(const std::string& a, const std::string& b, HostSystem& system) {
+  std::optional<Identity> first = system.Identify(a);
+  std::optional<Identity> second = system.Identify(b);
+  return first && second && first->folder && first->device == second->device &&
+         first->index == second->index;
 }
 
 }  // namespace
@@ -73,7 +83,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
   return request;
 }
 
-std::optional<std::string> FolderProblem(const DriveMap& drives) {
+std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& system) {
   for (char letter : {'C', 'A'}) {
     auto found = drives.folders.find(letter);
     std::string drive = std::string("drive ") + letter + ":";
@@ -83,10 +93,12 @@ std::optional<std::string> FolderProblem(const DriveMap& drives) {
     }
   }
   for (const auto& [letter, folder] : drives.folders) {
-    if (auto problem = NotAFolder(std::string("drive ") + letter + ": folder", folder)) return problem;
+    if (auto problem = NotAFolder(std::string("drive ") + letter + ": folder", folder, system)) {
+      return problem;
+    }
   }
-  if (auto problem = NotAFolder("data folder", drives.current_folder)) return problem;
-  if (SameFolder(drives.folders.at('A'), drives.folders.at('C'))) {
+  if (auto problem = NotAFolder("data folder", drives.current_folder, system)) return problem;
+  if (SameFolder(drives.folders.at('A'), drives.folders.at('C'), system)) {
     return "drives A: and C: are the same folder; the floppy's files would overwrite the "
            "machine's own";
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/host_system.h"
 
 namespace host {
 
@@ -27,7 +28,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
 // drive C or A without a folder, a drive or data folder that does not exist
 // or is not a folder, or drives A and C in one folder. Nothing when all is
 // well. Files missing inside the folders are the program's to report.
-std::optional<std::string> FolderProblem(const DriveMap& drives);
+std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& system);
 
 std::string UsageText(const std::string& default_data_folder);
 std::string VersionText();

@@ -76,7 +76,7 @@ TEST(CommandLine, FoldersThatAreNotThereAreRefusedBeforeTheProgramRuns) {
   };
   for (const Case& c : cases) {
     DriveMap drives{c.folders, c.data};
-    EXPECT_EQ(FolderProblem(drives).value_or(""), c.problem) << c.problem;
+    EXPECT_EQ(FolderProblem(drives, DefaultSystem()).value_or(""), c.problem) << c.problem;
   }
 }
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "host/host_platform.h"
-
 namespace host {
 
 const std::vector<std::string>* FolderListings::List(const std::string& folder) {
   auto listed = folders_.find(folder);
-  if (listed == folders_.end()) listed = folders_.emplace(folder, FolderEntries(folder)).first;
+  if (listed == folders_.end()) listed = folders_.emplace(folder, system_.ListFolder(folder)).first;
   return listed->second ? &*listed->second : nullptr;
 }
 

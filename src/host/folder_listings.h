@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_system.h"
+
 namespace host {
 
 // The entries of the host folders the program looks names up in, each
@@ -14,13 +16,15 @@ namespace host {
 // names in the same few folders many times.
 class FolderListings {
  public:
+  explicit FolderListings(HostSystem& system) : system_(system) {}
+
   // The names in `folder`, or nullptr when it is not a folder that can be read.
   const std::vector<std::string>* List(const std::string& folder);
-
   void Added(const std::string& folder, const std::string& name);
   void Removed(const std::string& folder, const std::string& name);
 
  private:
+  HostSystem& system_;
   std::map<std::string, std::optional<std::vector<std::string>>> folders_;
 };
 

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_platform.h"
+#include "dosfs/dos_path.h"
 #include "scoped_temp_dir.h"
 
 namespace host {
 namespace {
 
-using Status = HostName::Status;
+using Status = Place::Status;
 
 class HostNamesTest : public testing::Test {
  protected:
   HostNamesTest() {
-    drives_.folders['C'] = dir_.Folder("c").string();
-    drives_.folders['D'] = (dir_.path() / "not there").string();
-    drives_.current_folder = dir_.Folder("data").string();
+    roots_['C'] = dir_.Folder("c").string();
+    roots_['D'] = (dir_.path() / "not there").string();
+    roots_[0] = dir_.Folder("data").string();
   }
 
   // The host path of `relative` (names split by '/'), as the host joins names.
@@ -23,19 +23,25 @@ class HostNamesTest : public testing::Test {
     std::string path = dir_.path().string();
     for (std::size_t at = 0; at <= relative.size();) {
       std::size_t end = std::min(relative.find('/', at), relative.size());
-      path = JoinPath(path, relative.substr(at, end - at));
+      path = system_.JoinPath(path, relative.substr(at, end - at));
       at = end + 1;
     }
     return path;
   }
-  // Looks up afresh, with no folder listed before.
-  HostName Find(std::string_view dos_path) const {
-    FolderListings listings;
-    return FindHostName(drives_, dos_path, listings);
+  // Looks up the names of a DOS path on a drive that has a folder, afresh,
+  // with no folder listed before.
+  Place Find(std::string_view dos_path) const {
+    FolderListings listings(system_);
+    return Find(dos_path, listings);
+  }
+  Place Find(std::string_view dos_path, FolderListings& listings) const {
+    dosfs::DosPath parsed = dosfs::ParseDosPath(dos_path);
+    return FindHostName(roots_.at(parsed.drive), parsed.names, listings, system_);
   }
 
+  HostSystem& system_ = DefaultSystem();
   ScopedTempDir dir_;
-  DriveMap drives_;
+  std::map<char, std::string> roots_;
 };
 
 TEST_F(HostNamesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
@@ -52,9 +58,9 @@ TEST_F(HostNamesTest, MatchesNamesWithoutCaseAndPrefersTheExactOne) {
       {"boot.dat", "data/Boot.Dat"},
   };
   for (const Case& c : cases) {
-    HostName name = Find(c.dos_path);
+    Place name = Find(c.dos_path);
     EXPECT_EQ(name.status, Status::kExists) << c.dos_path;
-    EXPECT_EQ(name.path, Under(c.host_path)) << c.dos_path;
+    EXPECT_EQ(name.host_path, Under(c.host_path)) << c.dos_path;
     EXPECT_TRUE(name.also_matching.empty()) << c.dos_path;
   }
 }
@@ -66,11 +72,11 @@ TEST_F(HostNamesTest, AmongSeveralMatchesTheExactOneElseTheFirstInOrderIsUsed) {
   for (const char* name : {"autoexec.bat", "AUTOEXEC.BAT", "Autoexec.Bat"}) {
     dir_.Write(std::string("c/") + name, name);
   }
-  HostName exact = Find("c:\\Autoexec.Bat");
-  EXPECT_EQ(exact.path, Under("c/Autoexec.Bat"));
+  Place exact = Find("c:\\Autoexec.Bat");
+  EXPECT_EQ(exact.host_path, Under("c/Autoexec.Bat"));
   EXPECT_EQ(exact.also_matching, (std::vector<std::string>{"AUTOEXEC.BAT", "autoexec.bat"}));
-  HostName inexact = Find("c:\\AutoExec.bat");
-  EXPECT_EQ(inexact.path, Under("c/AUTOEXEC.BAT"));  // "A" < "a" in byte order
+  Place inexact = Find("c:\\AutoExec.bat");
+  EXPECT_EQ(inexact.host_path, Under("c/AUTOEXEC.BAT"));  // "A" < "a" in byte order
   EXPECT_EQ(inexact.also_matching, (std::vector<std::string>{"Autoexec.Bat", "autoexec.bat"}));
 }
 
@@ -86,20 +92,18 @@ TEST_F(HostNamesTest, SaysWhereAPathLeadsNowhere) {
       {"c:\\config.sys\\x", Status::kNoFolder, "c/config.sys/x"},
       {"c:\\..\\c\\config.sys", Status::kNoFolder, "c/../c/config.sys"},
       {"d:\\x", Status::kNoFolder, "not there/x"},
-      {"e:\\x", Status::kNoDrive, nullptr},
-      {"c:\\", Status::kNoDrive, nullptr},
   };
   for (const Case& c : cases) {
-    HostName name = Find(c.dos_path);
+    Place name = Find(c.dos_path);
     EXPECT_EQ(name.status, c.status) << c.dos_path;
-    EXPECT_EQ(name.path, c.host_path ? Under(c.host_path) : "") << c.dos_path;
+    EXPECT_EQ(name.host_path, Under(c.host_path)) << c.dos_path;
   }
 }
 
 TEST_F(HostNamesTest, AFolderIsListedOnceAndKeptUpToDateWithTheProgramsOwnChanges) {
   dir_.Write("c/CONFIG.SYS", "");
-  FolderListings listings;
-  HostName before = FindHostName(drives_, "c:\\config.sys", listings);
+  FolderListings listings(system_);
+  Place before = Find("c:\\config.sys", listings);
   EXPECT_EQ(before.status, Status::kExists);
   EXPECT_EQ(before.folder, Under("c"));
   EXPECT_EQ(before.name, "CONFIG.SYS");
@@ -107,9 +111,9 @@ TEST_F(HostNamesTest, AFolderIsListedOnceAndKeptUpToDateWithTheProgramsOwnChange
   dir_.Write("c/OTHER.SYS", "");
   listings.Added(Under("c"), "startwr1.new");
   listings.Removed(Under("c"), "CONFIG.SYS");
-  EXPECT_EQ(FindHostName(drives_, "c:\\STARTWR1.NEW", listings).path, Under("c/startwr1.new"));
-  EXPECT_EQ(FindHostName(drives_, "c:\\config.sys", listings).status, Status::kAbsent);
-  EXPECT_EQ(FindHostName(drives_, "c:\\other.sys", listings).status, Status::kAbsent);
+  EXPECT_EQ(Find("c:\\STARTWR1.NEW", listings).host_path, Under("c/startwr1.new"));
+  EXPECT_EQ(Find("c:\\config.sys", listings).status, Status::kAbsent);
+  EXPECT_EQ(Find("c:\\other.sys", listings).status, Status::kAbsent);
   EXPECT_EQ(*listings.List(Under("c")), (std::vector<std::string>{"startwr1.new"}));
   EXPECT_EQ(listings.List(Under("c/CONFIG.SYS")), nullptr);
 }

@@ -1,47 +1,64 @@
 #include "host/launch.h"
 
-#include <cstdio>
 #include <optional>
 
+#include "dialogue/dialogue.h"
+#include "dosfs/program_end.h"
 #include "host/command_line.h"
 #include "host/data_folder.h"
+#include "host/host_files.h"
 
 namespace host {
 
 namespace {
 
 // --help and --version are output like any other: a failed write fails.
-int Show(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fputs("startwright: cannot write to standard output\n", stderr);
+int Show(const std::string& text, HostSystem& system) {
+  if (system.WriteStandardOutput(text)) return 0;
+  system.WriteErrorLine("startwright: cannot write to standard output");
   return kOutputFailureStatus;
+}
+
+// Every folder as the file calls will take it, so that the checks before
+// the program and the program itself agree on what each one names.
+DriveMap Resolved(DriveMap map, const HostSystem& system) {
+  for (auto& [letter, folder] : map.folders) folder = system.ResolvePath(folder);
+  map.current_folder = system.ResolvePath(map.current_folder);
+  return map;
 }
 
 }  // namespace
 
 int Launch(const std::vector<std::string>& arguments, const std::string& program_path,
-           const std::function<int(const DriveMap&)>& run) {
-  const std::string data_folder = DefaultDataFolder(program_path);
+           HostSystem& system) {
+  const std::string data_folder = DefaultDataFolder(program_path, system);
   LaunchRequest request = ParseLaunchArguments(arguments, data_folder);
   std::optional<std::string> problem;
   switch (request.action) {
     case LaunchRequest::Action::kHelp:
-      return Show(UsageText(data_folder));
+      return Show(UsageText(data_folder), system);
     case LaunchRequest::Action::kVersion:
-      return Show(VersionText());
+      return Show(VersionText(), system);
     case LaunchRequest::Action::kBadUsage:
       problem = request.problem;
       break;
     case LaunchRequest::Action::kRun:
-      problem = FolderProblem(request.drives);
+      request.drives = Resolved(std::move(request.drives), system);
+      problem = FolderProblem(request.drives, system);
       break;
   }
   if (problem) {
-    std::fprintf(stderr, "startwright: %s\n", problem->c_str());
+    system.WriteErrorLine("startwright: " + *problem);
     return kBadUsageStatus;
   }
-  return run(request.drives);
+  RunOnHost(request.drives, system);
+}
+
+void RunOnHost(const DriveMap& map, HostSystem& system) {
+  system.CatchInterrupts();
+  HostFiles files(OpenDrives(map, system), system);
+  dosfs::ProgramEnd end(system);
+  dialogue::RunStartwright(files);
 }
 
 }  // namespace host

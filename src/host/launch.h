@@ -1,11 +1,11 @@
 #ifndef STARTWRIGHT_HOST_LAUNCH_H_
 #define STARTWRIGHT_HOST_LAUNCH_H_
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/host_system.h"
 
 namespace host {
 
@@ -13,9 +13,13 @@ namespace host {
 // reads the options, answers --help and --version on standard output,
 // refuses a bad command line or a drive or data folder that is not there
 // (exit status 2, one line on standard error, nothing else), and otherwise
-// returns what `run` returns for the drives.
+// runs the program on the drives, which ends the process through the
+// program's end. Returns the exit status of the ends before the program.
 int Launch(const std::vector<std::string>& arguments, const std::string& program_path,
-           const std::function<int(const DriveMap&)>& run);
+           HostSystem& system);
+
+// Runs the program on the drives the folders of `map` stand for.
+[[noreturn]] void RunOnHost(const DriveMap& map, HostSystem& system);
 
 }  // namespace host
 

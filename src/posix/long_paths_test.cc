@@ -5,7 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include "host/host_platform.h"
+#include "posix/posix_system.h"
 #include "scoped_temp_dir.h"
 
 namespace posix {
@@ -36,16 +36,22 @@ TEST(LongPaths, EveryOperationWorksOnAPathOfAnyLength) {
   ScopedTempDir dir;
   const std::string folder = DeepFolder(dir);
   ASSERT_GT(folder.size(), static_cast<std::size_t>(PATH_MAX));
-  EXPECT_TRUE(host::IsFolder(folder));
-  EXPECT_TRUE(host::IsFolder(folder + "/"));
-  EXPECT_TRUE(host::SameFolder(folder, folder + "/../" + std::string(200, 'd')));
+  PosixSystem system;
+  std::optional<host::Identity> identity = system.Identify(folder);
+  ASSERT_TRUE(identity && identity->folder);
+  std::optional<host::Identity> with_slash = system.Identify(folder + "/");
+  ASSERT_TRUE(with_slash);
+  std::optional<host::Identity> again = system.Identify(folder + "/../" + std::string(200, 'd'));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::make_pair(again->device, again->index),
+            std::make_pair(identity->device, identity->index));
 
   const std::string file = folder + "/config.sys";
   int fd = OpenAnyLength(file, O_WRONLY | O_CREAT | O_EXCL, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "new", 3), 3);
   ::close(fd);
-  EXPECT_EQ(host::FolderEntries(folder), std::vector<std::string>{"config.sys"});
+  EXPECT_EQ(system.ListFolder(folder), std::vector<std::string>{"config.sys"});
   struct stat info;
   ASSERT_EQ(StatAnyLength(file, &info, false), 0);
   EXPECT_EQ(info.st_size, 3);
@@ -55,7 +61,7 @@ TEST(LongPaths, EveryOperationWorksOnAPathOfAnyLength) {
   ::close(fd);
   EXPECT_NE(RenameAnyLength(file, folder + "/startwr2.old", false), 0);  // never replaces
   EXPECT_EQ(UnlinkAnyLength(folder + "/startwr2.old"), 0);
-  EXPECT_EQ(host::FolderEntries(folder), std::vector<std::string>{"config.sys"});
+  EXPECT_EQ(system.ListFolder(folder), std::vector<std::string>{"config.sys"});
   EXPECT_NE(StatAnyLength(folder + "/missing/x", &info, true), 0);
 }
 

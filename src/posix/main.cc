@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
-#include "host/host_platform.h"
 #include "host/launch.h"
-#include "posix/posix_dos_files.h"
+#include "host/host_system.h"
 
 namespace {
 
@@ -23,10 +21,7 @@ void HoldStandardHandles() {
 
 int main(int argc, char** argv) {
   HoldStandardHandles();
+  host::HostSystem& system = host::DefaultSystem();
   return host::Launch(std::vector<std::string>(argv + 1, argv + argc),
-                      host::RunningProgramPath(argv[0]), [](const host::DriveMap& drives) {
-                        posix::PosixDosFiles::CatchSignals();
-                        posix::PosixDosFiles files(drives);
-                        return dialogue::RunStartwright(files);
-                      });
+                      system.RunningProgramPath(argv[0]), system);
 }

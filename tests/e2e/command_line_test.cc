@@ -60,8 +60,8 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   if (TestedPlatform() == Platform::kPosix) {
-    // A program in the build tree uses the source tree's data folder.
-    EXPECT_EQ(help.out, host::UsageText((kSource / "data").string()));
+    // A program in the build tree uses the copy of the data beside it.
+    EXPECT_EQ(help.out, host::UsageText((fs::path(STARTWRIGHT_BINARY).parent_path() / "data").string()));
   }
   ProcessResult version = machine.RunWithArguments({"--version"}, "");
   EXPECT_EQ(version.status, 0);
@@ -86,7 +86,7 @@ bool WritesThePlainExample(const std::string& program, const std::vector<std::st
 TEST(CommandLine, WithoutDataTheProgramFindsItsOwn) {
   SKIP_ON(Platform::kDos, "the DOS program's data is its current directory");
   SKIP_ON(Platform::kWindows, "the Windows layout is checked with its package");
-  // In the build tree: the source tree's data folder.
+  // In the build tree: the copy of the source tree's data beside the program.
   EXPECT_TRUE(WritesThePlainExample(STARTWRIGHT_BINARY, {}));
   // Installed, and the installation moved elsewhere: the data installed with it.
   ScopedTempDir place;

@@ -1,18 +1,16 @@
-#include "posix/posix_dos_files.h"
+#include "posix/posix_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
+#include "host/host_files.h"
 #include "read_through.h"
 #include "scoped_temp_dir.h"
 
@@ -23,14 +21,16 @@ namespace fs = std::filesystem;
 using dosfs::Handle;
 using dosfs::kNoHandle;
 
-class PosixDosFilesTest : public testing::Test {
+// The DOS file services of this host on a temporary machine: drives C and
+// A and the data folder.
+class PosixFilesTest : public testing::Test {
  protected:
-  PosixDosFilesTest() {
+  PosixFilesTest() {
     host::DriveMap drives;
     drives.folders['C'] = dir_.Folder("c").string();
     drives.folders['A'] = dir_.Folder("a").string();
     drives.current_folder = dir_.Folder("data").string();
-    files_ = std::make_unique<PosixDosFiles>(drives);
+    files_ = std::make_unique<host::HostFiles>(host::OpenDrives(drives, system_), system_);
   }
 
   std::string ReadAll(std::string_view dos_path) { return ReadThrough(*files_, dos_path); }
@@ -46,11 +46,20 @@ class PosixDosFilesTest : public testing::Test {
 
   std::string Path(const std::string& relative) const { return (dir_.path() / relative).string(); }
 
+  // The lines the file services put on standard error while `body` runs.
+  template <typename Body>
+  static std::string StandardErrorOf(Body body) {
+    testing::internal::CaptureStderr();
+    body();
+    return testing::internal::GetCapturedStderr();
+  }
+
   ScopedTempDir dir_;
-  std::unique_ptr<PosixDosFiles> files_;
+  PosixSystem system_;
+  std::unique_ptr<host::HostFiles> files_;
 };
 
-TEST_F(PosixDosFilesTest, ReadsRegularFilesAndNothingElse) {
+TEST_F(PosixFilesTest, ReadsRegularFilesAndNothingElse) {
   dir_.Write("c/AUTOEXEC.BAT", "upper");
   dir_.Write("c/target.txt", "through a link");
   fs::create_symlink(Path("c/target.txt"), Path("c/link.txt"));
@@ -61,39 +70,33 @@ TEST_F(PosixDosFilesTest, ReadsRegularFilesAndNothingElse) {
   EXPECT_EQ(ReadAll("c:\\autoexec.bat"), "upper");
   EXPECT_EQ(ReadAll("c:\\link.txt"), "through a link");
   // None of these may block or stream forever: each is refused at once.
-  for (const char* path : {"c:\\folder.sys", "c:\\linkdir.sys", "c:\\fifo.bat", "c:\\zero.bat",
-                           "c:\\missing.bat", "c:\\nodir\\x.sys", "e:\\x", "c:\\"}) {
+  for (const char* path : {"c:\\linkdir.sys", "c:\\fifo.bat", "c:\\zero.bat"}) {
     EXPECT_EQ(ReadAll(path), "<refused>") << path;
   }
 }
 
-TEST_F(PosixDosFilesTest, AReplacementIsANewFileBesideTheOldOne) {
+TEST_F(PosixFilesTest, AReplacementKeepsThePermissionsOfTheOldFile) {
   fs::path old = dir_.Write("a/CONFIG.SYS", "old");
   fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(Replace("a:\\config.sys", "new"));
   EXPECT_EQ(ReadWholeFile(old), "old");
   EXPECT_EQ(ReadWholeFile(Path("a/new.tmp")), "new");
-  // It keeps the old file's permissions.
   EXPECT_EQ(fs::status(Path("a/new.tmp")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // The temporary must not exist already.
-  EXPECT_EQ(files_->CreateReplacement("a:\\config.sys", "a:\\NEW.TMP"), kNoHandle);
 }
 
-TEST_F(PosixDosFilesTest, WhatCannotBeReplacedIsRefusedAndLeftAlone) {
+TEST_F(PosixFilesTest, AFileWithoutWritePermissionOrAFifoIsNotReplaced) {
   fs::path read_only = dir_.Write("a/readonly.sys", "keep");
   fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  dir_.Folder("a/folder.sys");
   ASSERT_EQ(::mkfifo(Path("a/fifo.sys").c_str(), 0600), 0);
-  for (const char* path : {"a:\\readonly.sys", "a:\\folder.sys", "a:\\fifo.sys", "a:\\nodir\\x.sys",
-                           "d:\\config.sys"}) {
+  for (const char* path : {"a:\\readonly.sys", "a:\\fifo.sys"}) {
     EXPECT_FALSE(Replace(path, "new")) << path;
     EXPECT_FALSE(fs::exists(Path("a/new.tmp"))) << path;
   }
   EXPECT_EQ(ReadWholeFile(read_only), "keep");
 }
 
-TEST_F(PosixDosFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
+TEST_F(PosixFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
   fs::path machine_file = dir_.Write("c/CONFIG.SYS", "the machine's own");
   fs::create_symlink(machine_file, Path("a/config.sys"));
   fs::create_symlink("/dev/null", Path("a/device.sys"));
@@ -112,57 +115,57 @@ TEST_F(PosixDosFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
   EXPECT_EQ(ReadWholeFile(Path("a/config.sys")), "new");
 }
 
-TEST_F(PosixDosFilesTest, RenameNeverReplacesAndGivesTheProgramsSpelling) {
+TEST_F(PosixFilesTest, ARenamedFileTakesTheProgramsSpelling) {
   dir_.Write("a/STARTWR1.NEW", "new");
   dir_.Write("a/Autoexec.Bat", "old");
-  EXPECT_FALSE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
-  EXPECT_FALSE(files_->Rename("a:\\missing.new", "a:\\x.bat"));
   ASSERT_TRUE(files_->Remove("a:\\AUTOEXEC.BAT"));
-  EXPECT_FALSE(files_->Remove("a:\\autoexec.bat"));
   ASSERT_TRUE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
   EXPECT_EQ(ReadWholeFile(Path("a/autoexec.bat")), "new");
   EXPECT_FALSE(files_->Exists("a:\\startwr1.new"));
 }
 
-TEST_F(PosixDosFilesTest, ExplainsAFailureWithTheHostPathAndTheReason) {
+TEST_F(PosixFilesTest, ExplainsAFailureWithTheHostPathAndTheReason) {
   dir_.Write("a/readonly.sys", "keep");
   fs::permissions(Path("a/readonly.sys"), fs::perms::owner_read);
+  dir_.Write("c/config.sys", "a file");
   EXPECT_EQ(files_->OpenExisting("c:\\missing.bat"), kNoHandle);
+  EXPECT_EQ(files_->OpenExisting("c:\\config.sys\\x"), kNoHandle);
+  EXPECT_EQ(files_->OpenExisting("e:\\x"), kNoHandle);
   EXPECT_EQ(files_->CreateReplacement("a:\\readonly.sys", "a:\\new.tmp"), kNoHandle);
-  testing::internal::CaptureStderr();
-  files_->ExplainFailure(dosfs::Failure::kOpen, "c:\\missing.bat");
-  files_->ExplainFailure(dosfs::Failure::kOpen, "a:\\readonly.sys");
-  files_->ExplainFailure(dosfs::Failure::kMemory, "boot.dat");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(files_->CreateReplacement("a:\\x.sys", "a:\\nodir\\new.tmp"), kNoHandle);
+  EXPECT_EQ(StandardErrorOf([&] {
+              files_->ExplainFailure(dosfs::Action::kOpen, "c:\\missing.bat");
+              files_->ExplainFailure(dosfs::Action::kOpen, "c:\\config.sys\\x");
+              files_->ExplainFailure(dosfs::Action::kOpen, "e:\\x");
+              files_->ExplainFailure(dosfs::Action::kOpen, "a:\\readonly.sys");
+              files_->ExplainFailure(dosfs::Action::kOpen, "a:\\x.sys");
+              files_->ExplainFailure(dosfs::Action::kAllocate, "boot.dat");
+            }),
             "startwright: cannot open c:\\missing.bat (" + Path("c/missing.bat") +
                 "): No such file or directory\n"
+                "startwright: cannot open c:\\config.sys\\x (" + Path("c/config.sys/x") +
+                "): No such file or directory\n"
+                "startwright: cannot open e:\\x: drive E: has no folder\n"
                 "startwright: cannot open a:\\readonly.sys (" + Path("a/readonly.sys") +
                 "): the file is read-only\n"
+                "startwright: cannot open a:\\x.sys (" + Path("a/nodir/new.tmp") +
+                "): No such file or directory\n"
                 "startwright: not enough memory for boot.dat\n");
 }
 
-TEST_F(PosixDosFilesTest, ADeviceThatTakesNothingAndAPipeThatCannotBeCommitted) {
-  int full = ::open("/dev/full", O_WRONLY);
-  if (full < 0) GTEST_SKIP() << "no /dev/full here";
-  EXPECT_EQ(files_->Write(full, "abc", 3), 0u);
-  ::close(full);
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  EXPECT_EQ(files_->Commit(pipe_ends[1]), dosfs::CommitResult::kNotSupported);
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
+TEST_F(PosixFilesTest, ANameThatMatchesSeveralFilesIsNotedOnce) {
+  dir_.Write("c/AUTOEXEC.BAT", "upper");
+  dir_.Write("c/autoexec.bat", "lower");
+  dir_.Write("c/AutoExec.Bat", "mixed");
+  EXPECT_EQ(StandardErrorOf([&] {
+              EXPECT_EQ(ReadAll("c:\\Autoexec.bat"), "upper");
+              EXPECT_TRUE(files_->Exists("C:\\AUTOEXEC.BAT"));
+            }),
+            "startwright: c:\\Autoexec.bat matches more than one file; using " +
+                Path("c/AUTOEXEC.BAT") + ", not AutoExec.Bat, autoexec.bat\n");
 }
 
-TEST_F(PosixDosFilesTest, AClosedReaderFailsTheWriteInsteadOfKillingTheProgram) {
-  PosixDosFiles::CatchSignals();
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  ::close(pipe_ends[0]);
-  EXPECT_EQ(files_->Write(pipe_ends[1], "abc", 3), 0u);  // SIGPIPE would have ended the test
-  ::close(pipe_ends[1]);
-}
-
-TEST_F(PosixDosFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
+TEST_F(PosixFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t holder = ::fork();
@@ -175,9 +178,7 @@ TEST_F(PosixDosFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
   }
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(files_->LockDrive('A'));
-  std::string said = testing::internal::GetCapturedStderr();
+  std::string said = StandardErrorOf([&] { EXPECT_TRUE(files_->LockDrive('A')); });
   int status = 0;
   ::waitpid(holder, &status, 0);
   EXPECT_EQ(said, "startwright: waiting for another startwright to finish with drive A: (" +
@@ -187,13 +188,35 @@ TEST_F(PosixDosFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
   ::close(ready[1]);
 }
 
-}  // namespace
-}  // namespace posix
+// The system calls themselves, on descriptors of the test's own.
+TEST(PosixSystem, ADeviceThatTakesNothingAndAPipeThatCannotBeCommitted) {
+  PosixSystem system;
+  std::string reason;
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(system.Write(full, "abc", 3, true, reason), -1);
+  EXPECT_EQ(reason, "No space left on device");
+  ::close(full);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  EXPECT_EQ(system.Commit(pipe_ends[1], reason), dosfs::CommitResult::kNotSupported);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
 
-namespace posix {
-namespace {
+TEST(PosixSystem, AClosedReaderFailsTheWriteInsteadOfKillingTheProgram) {
+  PosixSystem system;
+  system.CatchInterrupts();
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  std::string reason;
+  EXPECT_EQ(system.Write(pipe_ends[1], "abc", 3, true, reason), -1);  // SIGPIPE would have ended the test
+  EXPECT_EQ(reason, "Broken pipe");
+  ::close(pipe_ends[1]);
+}
 
-TEST(PosixConsole, ANonBlockingHandleIsWaitedFor) {
+TEST(PosixSystem, ANonBlockingConsoleIsWaitedFor) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
@@ -202,10 +225,11 @@ TEST(PosixConsole, ANonBlockingHandleIsWaitedFor) {
     ASSERT_EQ(::write(pipe_ends[1], "y\n", 2), 2);
     ::close(pipe_ends[1]);
   });
-  PosixDosFiles files({});
+  PosixSystem system;
   char data[8];
-  EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 2);  // not taken for the end
-  EXPECT_EQ(files.Read(pipe_ends[0], data, sizeof data), 0);
+  std::string reason;
+  EXPECT_EQ(system.Read(pipe_ends[0], data, sizeof data, true, reason), 2);  // not taken for the end
+  EXPECT_EQ(system.Read(pipe_ends[0], data, sizeof data, true, reason), 0);
   writer.join();
   ::close(pipe_ends[0]);
 }

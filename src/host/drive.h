@@ -1,0 +1,76 @@
+#ifndef STARTWRIGHT_HOST_DRIVE_H_
+#define STARTWRIGHT_HOST_DRIVE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dosfs/dos_files.h"
+#include "host/host_system.h"
+
+namespace host {
+
+// Where the names of a DOS path lead on a drive.
+struct Place {
+  enum class Status {
+    kExists,    // something stands at the last name (links not followed)
+    kAbsent,    // the folder is there, the last name is not
+    kNoFolder,  // a folder on the way is missing or is not a folder
+  };
+  Status status = Status::kNoFolder;
+  // The entry as the user is shown it: the names found, then the rest as
+  // the program spells them.
+  std::string host_path;
+  // Other entries whose names differ from the last name only in case.
+  std::vector<std::string> also_matching;
+  // Where the drive keeps the entry, for the drive's own use: for a folder
+  // drive, the host folder that holds the last name, and that name.
+  std::string folder;
+  std::string name;
+};
+
+// One drive of the host program, behind the DOS file services that the
+// shared host code gives the program: a host folder today. Every drive kind
+// plugs in here, with the same promises; HostFiles keeps the protocol
+// (interrupts, the checks of a replacement, reasons and their lines).
+// Calls that fail say why in `reason`.
+class Drive {
+ public:
+  // The drive's own name for an open file.
+  using File = SystemHandle;
+
+  virtual ~Drive() = default;
+
+  // Where the drive is on the host, as the user gave it.
+  virtual const std::string& location() const = 0;
+
+  // Where `names`, the names of a path after its drive, lead. A name is
+  // looked up as DOS looks it up, without regard to case.
+  virtual Place Find(const std::vector<std::string>& names) = 0;
+
+  // What stands at a place that is to be replaced.
+  virtual bool Inspect(const Place& place, Entry& entry, std::string& reason) = 0;
+  // Opens the regular file at `place` for reading.
+  virtual std::optional<File> Open(const Place& place, std::string& reason) = 0;
+  // Creates a new file at `place`, where nothing stands, taking over what
+  // a new file takes from `replaced`.
+  virtual std::optional<File> Create(const Place& place, const Entry& replaced,
+                                     std::string& reason) = 0;
+  virtual long Read(File file, char* data, std::size_t size, bool interruptible,
+                    std::string& reason) = 0;
+  virtual long Write(File file, const char* data, std::size_t size, bool interruptible,
+                     std::string& reason) = 0;
+  virtual dosfs::CommitResult Commit(File file, std::string& reason) = 0;
+  virtual bool Close(File file, std::string& reason) = 0;
+  // Moves the entry at `from` to `to`, where nothing stands.
+  virtual bool Move(const Place& from, const Place& to, std::string& reason) = 0;
+  // Removes the entry at `place`, which stands there.
+  virtual bool Remove(const Place& place, std::string& reason) = 0;
+  // Locks the drive for this process, as HostSystem::Lock does.
+  virtual LockResult Lock(bool wait) = 0;
+};
+
+}  // namespace host
+
+#endif  // STARTWRIGHT_HOST_DRIVE_H_

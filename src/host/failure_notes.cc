@@ -1,0 +1,40 @@
+#include "host/failure_notes.h"
+
+#include "dosfs/dos_path.h"
+
+namespace host {
+
+namespace {
+
+const char* Verb(dosfs::Action failed) {
+  switch (failed) {
+    case dosfs::Action::kOpen: return "open";
+    case dosfs::Action::kRead: return "read";
+    case dosfs::Action::kWrite: return "write";
+    case dosfs::Action::kAllocate: break;
+  }
+  return "use";
+}
+
+}  // namespace
+
+void FailureNotes::Note(std::string_view dos_path, std::string host_path, std::string reason) {
+  notes_[dosfs::UpperCaseName(dos_path)] = {std::move(host_path), std::move(reason)};
+}
+
+void FailureNotes::NoteSame(std::string_view dos_path, std::string_view other) {
+  auto found = notes_.find(dosfs::UpperCaseName(other));
+  if (found != notes_.end()) notes_[dosfs::UpperCaseName(dos_path)] = found->second;
+}
+
+std::string FailureNotes::Explanation(dosfs::Action failed, std::string_view dos_path) const {
+  const std::string path(dos_path);
+  if (failed == dosfs::Action::kAllocate) return "startwright: not enough memory for " + path;
+  auto found = notes_.find(dosfs::UpperCaseName(dos_path));
+  const std::string host_path = found != notes_.end() ? found->second.host_path : "";
+  const std::string reason = found != notes_.end() ? found->second.reason : "failed";
+  const std::string shown = host_path.empty() ? path : path + " (" + host_path + ")";
+  return std::string("startwright: cannot ") + Verb(failed) + " " + shown + ": " + reason;
+}
+
+}  // namespace host

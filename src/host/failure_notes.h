@@ -1,0 +1,35 @@
+#ifndef STARTWRIGHT_HOST_FAILURE_NOTES_H_
+#define STARTWRIGHT_HOST_FAILURE_NOTES_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "dosfs/dos_files.h"
+
+namespace host {
+
+// Why the last action on each DOS path failed, kept until the program
+// reports it, and the line on standard error that tells the user.
+class FailureNotes {
+ public:
+  // The last action on `dos_path`, at `host_path` (empty where the path
+  // leads to no host file), failed for `reason`.
+  void Note(std::string_view dos_path, std::string host_path, std::string reason);
+  // What was noted for `other` stands for `dos_path` too.
+  void NoteSame(std::string_view dos_path, std::string_view other);
+  // "startwright: cannot open|read|write PATH (HOST PATH): REASON", or
+  // "startwright: not enough memory for PATH".
+  std::string Explanation(dosfs::Action failed, std::string_view dos_path) const;
+
+ private:
+  struct Record {
+    std::string host_path;
+    std::string reason;
+  };
+  std::map<std::string, Record> notes_;  // by the upper-case DOS path
+};
+
+}  // namespace host
+
+#endif  // STARTWRIGHT_HOST_FAILURE_NOTES_H_

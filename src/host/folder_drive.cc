@@ -1,0 +1,60 @@
+#include "host/folder_drive.h"
+
+#include "host/host_names.h"
+
+namespace host {
+
+FolderDrive::FolderDrive(HostSystem& system, std::string folder)
+    : system_(system), folder_(std::move(folder)), listings_(system) {}
+
+Place FolderDrive::Find(const std::vector<std::string>& names) {
+  return FindHostName(folder_, names, listings_, system_);
+}
+
+bool FolderDrive::Inspect(const Place& place, Entry& entry, std::string& reason) {
+  return system_.Inspect(place.host_path, entry, reason);
+}
+
+std::optional<Drive::File> FolderDrive::Open(const Place& place, std::string& reason) {
+  return system_.OpenForReading(place.host_path, reason);
+}
+
+std::optional<Drive::File> FolderDrive::Create(const Place& place, const Entry& replaced,
+                                               std::string& reason) {
+  std::optional<File> file = system_.CreateExclusively(place.host_path, replaced, reason);
+  if (file) listings_.Added(place.folder, place.name);
+  return file;
+}
+
+long FolderDrive::Read(File file, char* data, std::size_t size, bool interruptible,
+                       std::string& reason) {
+  return system_.Read(file, data, size, interruptible, reason);
+}
+
+long FolderDrive::Write(File file, const char* data, std::size_t size, bool interruptible,
+                        std::string& reason) {
+  return system_.Write(file, data, size, interruptible, reason);
+}
+
+dosfs::CommitResult FolderDrive::Commit(File file, std::string& reason) {
+  return system_.Commit(file, reason);
+}
+
+bool FolderDrive::Close(File file, std::string& reason) { return system_.Close(file, reason); }
+
+bool FolderDrive::Move(const Place& from, const Place& to, std::string& reason) {
+  if (!system_.Rename(from.host_path, to.host_path, reason)) return false;
+  listings_.Removed(from.folder, from.name);
+  listings_.Added(to.folder, to.name);
+  return true;
+}
+
+bool FolderDrive::Remove(const Place& place, std::string& reason) {
+  if (!system_.Remove(place.host_path, reason)) return false;
+  listings_.Removed(place.folder, place.name);
+  return true;
+}
+
+LockResult FolderDrive::Lock(bool wait) { return system_.Lock(folder_, wait); }
+
+}  // namespace host

@@ -1,0 +1,250 @@
+#include "host/host_files.h"
+
+#include "dosfs/dos_path.h"
+#include "dosfs/program_end.h"
+#include "host/folder_drive.h"
+
+namespace host {
+
+namespace {
+
+using dosfs::Handle;
+using dosfs::kNoHandle;
+using Status = Place::Status;
+
+bool Interruptible() { return !dosfs::ProgramEnd::under_way(); }
+
+}  // namespace
+
+Drives OpenDrives(const DriveMap& map, HostSystem& system) {
+  Drives drives;
+  for (const auto& [letter, folder] : map.folders) {
+    drives[letter] = std::make_unique<FolderDrive>(system, folder);
+  }
+  drives[0] = std::make_unique<FolderDrive>(system, map.current_folder);
+  return drives;
+}
+
+HostFiles::HostFiles(Drives drives, HostSystem& system)
+    : DosFiles(dosfs::kHostSizes),
+      system_(system),
+      drives_(std::move(drives)),
+      standard_input_{nullptr, system.StandardInput(), "", ""},
+      standard_output_{nullptr, system.StandardOutput(), "", ""} {}
+
+void HostFiles::ActOnInterrupt() {
+  if (!system_.InterruptPending() || dosfs::ProgramEnd::under_way()) return;
+  dosfs::ProgramEnd::CleanUpForInterrupt();
+  system_.ExitAfterInterrupt();
+}
+
+void HostFiles::NoteAmbiguity(std::string_view path, const Place& place) {
+  if (place.also_matching.empty() || !ambiguities_noted_.insert(dosfs::UpperCaseName(path)).second) {
+    return;
+  }
+  std::string others;
+  for (const std::string& other : place.also_matching) others += (others.empty() ? "" : ", ") + other;
+  system_.WriteErrorLine("startwright: " + std::string(path) + " matches more than one file; using " +
+                         place.host_path + ", not " + others);
+}
+
+std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path) {
+  const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
+  auto drive = drives_.find(parsed.drive);
+  if (drive == drives_.end() || parsed.names.empty()) {
+    failures_.Note(path, "", parsed.names.empty()
+                                 ? "no file name"
+                                 : std::string("drive ") + parsed.drive + ": has no folder");
+    return std::nullopt;
+  }
+  Place place = drive->second->Find(parsed.names);
+  NoteAmbiguity(path, place);
+  if (place.status == Status::kNoFolder) {
+    failures_.Note(path, place.host_path, system_.ReasonFor(Trouble::kNoFolder));
+    return std::nullopt;
+  }
+  return Located{drive->second.get(), std::move(place)};
+}
+
+HostFiles::OpenFile* HostFiles::Find(Handle handle) {
+  if (handle == dosfs::kStandardInput) return &standard_input_;
+  if (handle == dosfs::kStandardOutput) return &standard_output_;
+  auto open = open_files_.find(handle);
+  return open == open_files_.end() ? nullptr : &open->second;
+}
+
+Handle HostFiles::Add(OpenFile file) {
+  open_files_[next_handle_] = std::move(file);
+  return next_handle_++;
+}
+
+void HostFiles::NoteFailure(const OpenFile& file, std::string reason) {
+  if (file.drive != nullptr) failures_.Note(file.dos_path, file.host_path, std::move(reason));
+}
+
+Handle HostFiles::OpenExisting(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path);
+  if (!found) return kNoHandle;
+  std::string reason;
+  std::optional<Drive::File> file = found->drive->Open(found->place, reason);
+  if (!file) {
+    failures_.Note(path, found->place.host_path, std::move(reason));
+    return kNoHandle;
+  }
+  return Add({found->drive, *file, std::string(path), found->place.host_path});
+}
+
+Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
+  ActOnInterrupt();
+  std::optional<Located> target = Resolve(path);
+  if (!target) return kNoHandle;
+  const std::string& target_path = target->place.host_path;
+  Entry old;
+  std::string reason;
+  if (!target->drive->Inspect(target->place, old, reason)) {
+    failures_.Note(path, target_path, std::move(reason));
+    return kNoHandle;
+  }
+  // A link is replaced as an entry; anything else must be a writable file.
+  if (old.kind == Entry::Kind::kFolder || old.kind == Entry::Kind::kOther) {
+    failures_.Note(path, target_path, std::string(kNotARegularFile));
+    return kNoHandle;
+  }
+  if (old.kind == Entry::Kind::kFile && old.read_only) {
+    failures_.Note(path, target_path, "the file is read-only");
+    return kNoHandle;
+  }
+  std::optional<Located> fresh = Resolve(temporary);
+  if (!fresh) {
+    failures_.NoteSame(path, temporary);
+    return kNoHandle;
+  }
+  std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, reason);
+  if (!file) {
+    failures_.Note(path, fresh->place.host_path, std::move(reason));
+    return kNoHandle;
+  }
+  return Add({fresh->drive, *file, std::string(path), fresh->place.host_path});
+}
+
+long HostFiles::Read(Handle handle, char* data, std::size_t size) {
+  ActOnInterrupt();
+  OpenFile* file = Find(handle);
+  if (file == nullptr || handle == dosfs::kStandardOutput) return -1;
+  for (;;) {
+    std::string reason;
+    long count = file->drive ? file->drive->Read(file->file, data, size, Interruptible(), reason)
+                             : system_.Read(file->file, data, size, Interruptible(), reason);
+    if (count == kInterrupted) {
+      ActOnInterrupt();
+      continue;
+    }
+    if (count < 0) NoteFailure(*file, std::move(reason));
+    return count;
+  }
+}
+
+std::size_t HostFiles::Write(Handle handle, const char* data, std::size_t size) {
+  ActOnInterrupt();
+  OpenFile* file = Find(handle);
+  if (file == nullptr || handle == dosfs::kStandardInput) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    std::string reason;
+    const char* rest = data + done;
+    long count = file->drive
+                     ? file->drive->Write(file->file, rest, size - done, Interruptible(), reason)
+                     : system_.Write(file->file, rest, size - done, Interruptible(), reason);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count == kInterrupted) {
+      ActOnInterrupt();
+    } else {
+      NoteFailure(*file, count == 0 ? system_.ReasonFor(Trouble::kNoRoom) : std::move(reason));
+      break;
+    }
+  }
+  return done;
+}
+
+dosfs::CommitResult HostFiles::Commit(Handle handle) {
+  ActOnInterrupt();
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return dosfs::CommitResult::kFailed;
+  // The console has nothing to commit: a pipe's flush would wait for its reader.
+  if (file->drive == nullptr) return dosfs::CommitResult::kNotSupported;
+  std::string reason;
+  dosfs::CommitResult result = file->drive->Commit(file->file, reason);
+  if (result == dosfs::CommitResult::kFailed) NoteFailure(*file, std::move(reason));
+  return result;
+}
+
+bool HostFiles::Close(Handle handle) {
+  // Not a place to act on an interrupt: a close may come from a destructor.
+  if (handle == dosfs::kStandardInput || handle == dosfs::kStandardOutput) return true;
+  auto open = open_files_.find(handle);
+  if (open == open_files_.end()) return false;
+  std::string reason;
+  bool closed = open->second.drive->Close(open->second.file, reason);
+  if (!closed) NoteFailure(open->second, std::move(reason));
+  open_files_.erase(open);
+  return closed;
+}
+
+bool HostFiles::Exists(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path);
+  return found && found->place.status == Status::kExists;
+}
+
+bool HostFiles::Rename(std::string_view from, std::string_view to) {
+  ActOnInterrupt();
+  std::optional<Located> source = Resolve(from);
+  if (!source) return false;
+  std::optional<Located> target = Resolve(to);
+  if (!target) return false;
+  std::string reason;
+  if (source->place.status != Status::kExists) {
+    reason = system_.ReasonFor(Trouble::kNoSuchFile);
+  } else if (target->place.status == Status::kExists || source->drive != target->drive) {
+    reason = system_.ReasonFor(Trouble::kNameTaken);
+  } else if (source->drive->Move(source->place, target->place, reason)) {
+    return true;
+  }
+  failures_.Note(from, source->place.host_path, reason);
+  failures_.Note(to, target->place.host_path, reason);
+  return false;
+}
+
+bool HostFiles::Remove(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path);
+  if (!found || found->place.status != Status::kExists) return false;
+  std::string reason;
+  if (found->drive->Remove(found->place, reason)) return true;
+  failures_.Note(path, found->place.host_path, std::move(reason));
+  return false;
+}
+
+bool HostFiles::LockDrive(char letter) {
+  ActOnInterrupt();
+  auto drive = drives_.find(letter);
+  if (drive == drives_.end() || letter == 0) return false;
+  LockResult result = drive->second->Lock(/*wait=*/false);
+  if (result == LockResult::kHeld) {
+    system_.WriteErrorLine(std::string("startwright: waiting for another startwright to finish with drive ") +
+                           letter + ": (" + drive->second->location() + ")");
+    do {
+      ActOnInterrupt();
+      result = drive->second->Lock(/*wait=*/true);
+    } while (result == LockResult::kHeld);
+  }
+  return result == LockResult::kLocked;
+}
+
+void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
+  system_.WriteErrorLine(failures_.Explanation(failed, path));
+}
+
+}  // namespace host

@@ -1,0 +1,85 @@
+#ifndef STARTWRIGHT_HOST_HOST_FILES_H_
+#define STARTWRIGHT_HOST_HOST_FILES_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "dosfs/dos_files.h"
+#include "host/drive.h"
+#include "host/drive_map.h"
+#include "host/failure_notes.h"
+#include "host/host_system.h"
+
+namespace host {
+
+// The drives of a host program, by upper-case letter; the one under 0 is
+// the DOS current directory.
+using Drives = std::map<char, std::unique_ptr<Drive>>;
+
+// The drives the folders of `map` stand for. Each kind of drive a host can
+// be given is chosen here.
+Drives OpenDrives(const DriveMap& map, HostSystem& system);
+
+// The DOS file services of a host program, the same on every host: the
+// console is the host's standard input and output, each drive one of
+// `drives`, and the protocol around the system's calls is kept here once:
+// the interrupt gate (an interrupt is acted on at the next file service,
+// unless the program's end is under way, which it must not cut short),
+// finding names, the checks of a replacement, the wait for the drive lock,
+// and the reasons for failures with the lines that tell the user.
+class HostFiles : public dosfs::DosFiles {
+ public:
+  HostFiles(Drives drives, HostSystem& system);
+
+  dosfs::Handle OpenExisting(std::string_view path) override;
+  dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  long Read(dosfs::Handle handle, char* data, std::size_t size) override;
+  std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
+  dosfs::CommitResult Commit(dosfs::Handle handle) override;
+  bool Close(dosfs::Handle handle) override;
+  bool Exists(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view path) override;
+  bool LockDrive(char drive) override;
+  void ExplainFailure(dosfs::Action failed, std::string_view path) override;
+
+ private:
+  struct Located {
+    Drive* drive;
+    Place place;
+  };
+  struct OpenFile {
+    Drive* drive;  // nullptr for the console
+    Drive::File file;
+    std::string dos_path;
+    std::string host_path;
+  };
+
+  // Where `path` leads; nothing, with the reason noted, when it leads to no
+  // drive or through a missing folder. Notes once per DOS name when several
+  // host entries match it.
+  std::optional<Located> Resolve(std::string_view path);
+  void NoteAmbiguity(std::string_view path, const Place& place);
+  void ActOnInterrupt();
+  // The open file or console channel behind `handle`, or nullptr.
+  OpenFile* Find(dosfs::Handle handle);
+  dosfs::Handle Add(OpenFile file);
+  void NoteFailure(const OpenFile& file, std::string reason);
+
+  HostSystem& system_;
+  Drives drives_;
+  FailureNotes failures_;
+  std::set<std::string> ambiguities_noted_;  // upper-case DOS paths
+  OpenFile standard_input_;
+  OpenFile standard_output_;
+  std::map<dosfs::Handle, OpenFile> open_files_;
+  dosfs::Handle next_handle_ = 5;  // after DOS's five standard handles
+};
+
+}  // namespace host
+
+#endif  // STARTWRIGHT_HOST_HOST_FILES_H_

@@ -1,0 +1,294 @@
+#include "posix/posix_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "posix/long_paths.h"
+
+namespace posix {
+
+namespace {
+
+using host::SystemHandle;
+
+volatile std::sig_atomic_t g_interrupt = 0;
+int g_wake_up[2] = {-1, -1};  // written by the signal handler, so that a wait ends
+
+void NoteInterrupt(int signal_number) {
+  g_interrupt = signal_number;
+  if (g_wake_up[1] >= 0) {
+    int saved = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(g_wake_up[1], "!", 1);
+    errno = saved;
+  }
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+std::string PosixSystem::JoinPath(const std::string& folder, const std::string& name) const {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string PosixSystem::FolderOf(const std::string& path) const {
+  std::size_t last = path.find_last_of('/');
+  if (last == std::string::npos) return ".";
+  return last == 0 ? "/" : path.substr(0, last);
+}
+
+std::string PosixSystem::RunningProgramPath(const char* argv0) const {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return self.string();
+  if (argv0 == nullptr || std::string_view(argv0).find('/') == std::string_view::npos) return "";
+  std::filesystem::path given = std::filesystem::absolute(argv0, error);
+  return error ? "" : given.lexically_normal().string();
+}
+
+std::optional<host::Identity> PosixSystem::Identify(const std::string& path) {
+  struct stat info;
+  if (StatAnyLength(path, &info, true) != 0) return std::nullopt;
+  return host::Identity{S_ISDIR(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool PosixSystem::PathExists(const std::string& path) {
+  struct stat info;
+  return StatAnyLength(path, &info, true) == 0;
+}
+
+std::optional<std::vector<std::string>> PosixSystem::ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(listing);
+  return names;
+}
+
+bool PosixSystem::Inspect(const std::string& path, host::Entry& entry, std::string& reason) {
+  static_cast<void>(reason);  // what cannot be looked at is taken for nothing there
+  using Kind = host::Entry::Kind;
+  struct stat info;
+  entry = {};
+  if (StatAnyLength(path, &info, false) != 0) return true;
+  if (S_ISLNK(info.st_mode)) {
+    entry.kind = Kind::kLink;
+  } else if (S_ISDIR(info.st_mode)) {
+    entry.kind = Kind::kFolder;
+  } else if (!S_ISREG(info.st_mode)) {
+    entry.kind = Kind::kOther;
+  } else {
+    // A file with no write permission counts as read-only, as the DOS
+    // attribute does.
+    entry.kind = Kind::kFile;
+    entry.read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    entry.kept_mode = info.st_mode & 07777;
+    entry.owner = info.st_uid;
+    entry.group = info.st_gid;
+  }
+  return true;
+}
+
+std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
+                                                        std::string& reason) {
+  // Without waiting: a FIFO would otherwise hold the open until a writer
+  // came. A regular file, all that is kept, reads alike either way.
+  int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = ErrorText(errno);
+    return std::nullopt;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    reason = host::kNotARegularFile;
+    return std::nullopt;
+  }
+  return fd;
+}
+
+std::optional<SystemHandle> PosixSystem::CreateExclusively(const std::string& path,
+                                                           const host::Entry& replaced,
+                                                           std::string& reason) {
+  int fd = OpenAnyLength(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                         0666);
+  if (fd < 0) {
+    reason = ErrorText(errno);
+    return std::nullopt;
+  }
+  if (replaced.kind == host::Entry::Kind::kFile) {
+    if (::geteuid() == 0) {
+      [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(replaced.owner),
+                                              static_cast<gid_t>(replaced.group));
+    }
+    ::fchmod(fd, static_cast<mode_t>(replaced.kept_mode));
+  }
+  return fd;
+}
+
+bool PosixSystem::WaitFor(int fd, short events, bool interruptible) {
+  pollfd waits[2] = {{fd, events, 0}, {g_wake_up[0], POLLIN, 0}};
+  const nfds_t count = interruptible && g_wake_up[0] >= 0 ? 2 : 1;
+  while (!(interruptible && g_interrupt != 0) && ::poll(waits, count, -1) < 0 && errno == EINTR) {
+  }
+  return !(interruptible && g_interrupt != 0);
+}
+
+long PosixSystem::Read(SystemHandle handle, char* data, std::size_t size, bool interruptible,
+                       std::string& reason) {
+  const int fd = Descriptor(handle);
+  const bool console = fd == STDIN_FILENO || fd == STDOUT_FILENO;
+  // The console is waited for first, so that an interrupt ends the wait.
+  if (console && !WaitFor(fd, POLLIN, interruptible)) return host::kInterrupted;
+  for (;;) {
+    ssize_t count = ::read(fd, data, size);
+    if (count >= 0) return static_cast<long>(count);
+    if (errno == EINTR) return host::kInterrupted;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      reason = ErrorText(errno);
+      return -1;
+    }
+    // A console handed over without blocking answers "try again": wait.
+    if (!WaitFor(fd, POLLIN, interruptible)) return host::kInterrupted;
+  }
+}
+
+long PosixSystem::Write(SystemHandle handle, const char* data, std::size_t size,
+                        bool interruptible, std::string& reason) {
+  const int fd = Descriptor(handle);
+  for (;;) {
+    ssize_t count = ::write(fd, data, size);
+    if (count >= 0) return static_cast<long>(count);
+    if (errno == EINTR) return host::kInterrupted;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      reason = ErrorText(errno);
+      return -1;
+    }
+    if (!WaitFor(fd, POLLOUT, interruptible)) return host::kInterrupted;
+  }
+}
+
+dosfs::CommitResult PosixSystem::Commit(SystemHandle handle, std::string& reason) {
+  if (::fsync(Descriptor(handle)) == 0) return dosfs::CommitResult::kDone;
+  if (errno == EINVAL || errno == EROFS || errno == ENOTSUP || errno == EOPNOTSUPP) {
+    return dosfs::CommitResult::kNotSupported;
+  }
+  reason = ErrorText(errno);
+  return dosfs::CommitResult::kFailed;
+}
+
+bool PosixSystem::Close(SystemHandle handle, std::string& reason) {
+  // After a failed close the descriptor is released all the same on Linux,
+  // so it is never retried.
+  if (::close(Descriptor(handle)) == 0 || errno == EINTR) return true;
+  reason = ErrorText(errno);
+  return false;
+}
+
+bool PosixSystem::Rename(const std::string& from, const std::string& to, std::string& reason) {
+  if (RenameAnyLength(from, to, /*replace=*/false) == 0) return true;
+  reason = ErrorText(errno);
+  return false;
+}
+
+bool PosixSystem::Remove(const std::string& path, std::string& reason) {
+  if (UnlinkAnyLength(path) == 0) return true;
+  reason = ErrorText(errno);
+  return false;
+}
+
+host::LockResult PosixSystem::Lock(const std::string& path, bool wait) {
+  // The descriptor stays open, and the lock held, until the process ends.
+  auto held = locks_.find(path);
+  if (held == locks_.end()) {
+    int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return host::LockResult::kFailed;
+    held = locks_.emplace(path, fd).first;
+  }
+  if (wait) {
+    // Polled rather than blocked on, so that an interrupt is acted on at once.
+    pollfd wake = {g_wake_up[0], POLLIN, 0};
+    ::poll(&wake, g_wake_up[0] >= 0 ? 1 : 0, 50);
+  }
+  if (::flock(held->second, LOCK_EX | LOCK_NB) == 0) return host::LockResult::kLocked;
+  if (errno == EWOULDBLOCK || (wait && errno == EINTR)) return host::LockResult::kHeld;
+  ::close(held->second);
+  locks_.erase(held);
+  return host::LockResult::kFailed;
+}
+
+std::string PosixSystem::ReasonFor(host::Trouble trouble) const {
+  switch (trouble) {
+    case host::Trouble::kNoSuchFile:
+    case host::Trouble::kNoFolder: return ErrorText(ENOENT);
+    case host::Trouble::kNameTaken: return ErrorText(EEXIST);
+    case host::Trouble::kNoRoom: break;
+  }
+  return ErrorText(ENOSPC);
+}
+
+void PosixSystem::WriteErrorLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool PosixSystem::WriteStandardOutput(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+void PosixSystem::CatchInterrupts() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (g_wake_up[0] < 0 && ::pipe(g_wake_up) == 0) {
+    for (int fd : g_wake_up) {
+      ::fcntl(fd, F_SETFL, O_NONBLOCK);
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction action = {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocked call returns, and the interrupt is acted on
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+}
+
+bool PosixSystem::InterruptPending() { return g_interrupt != 0; }
+
+void PosixSystem::ExitAfterInterrupt() {
+  const int signal_number = g_interrupt;
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+void PosixSystem::Exit(int status) { std::exit(status); }
+
+}  // namespace posix
+
+host::HostSystem& host::DefaultSystem() {
+  static posix::PosixSystem system;
+  return system;
+}
