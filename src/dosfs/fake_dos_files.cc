@@ -18,13 +18,30 @@ std::string FakeDosFiles::Key(std::string_view path) {
   return key;
 }
 
-void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
-  entries_[Key(path)] = Entry{std::move(contents), Kind::kFile};
+void FakeDosFiles::Set(const std::string& key, Entry entry) {
+  const std::size_t names = key.size() > 1 && key[1] == ':' ? 3 : 0;  // after the drive
+  for (std::size_t at = key.find('\\', names); at != std::string::npos;
+       at = key.find('\\', at + 1)) {
+    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder});
+  }
+  entries_[key] = std::move(entry);
 }
 
-void FakeDosFiles::SetFolder(const std::string& path) { entries_[Key(path)] = Entry{"", Kind::kFolder}; }
+void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
+  Set(Key(path), Entry{std::move(contents), Kind::kFile});
+}
 
-void FakeDosFiles::SetDevice(const std::string& path) { entries_[Key(path)] = Entry{"", Kind::kDevice}; }
+void FakeDosFiles::SetFolder(const std::string& path) { Set(Key(path), Entry{"", Kind::kFolder}); }
+
+void FakeDosFiles::SetDevice(const std::string& path) { Set(Key(path), Entry{"", Kind::kDevice}); }
+
+bool FakeDosFiles::FolderOfExists(const std::string& key) const {
+  std::size_t last = key.rfind('\\');
+  if (last == std::string::npos) return key.find(':') == std::string::npos;  // the current directory
+  if (last == 2 && key[1] == ':') return (key[0] == 'A' || key[0] == 'C') && key.size() > 3;
+  auto folder = entries_.find(key.substr(0, last));
+  return folder != entries_.end() && folder->second.kind == Kind::kFolder;
+}
 
 std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const {
   auto found = entries_.find(Key(path));
@@ -115,7 +132,8 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
   std::string temporary_key = Key(temporary);
   auto found = entries_.find(key);
   if ((found != entries_.end() && found->second.kind != Kind::kFile) ||
-      FaultsOf(key).refuse_open || entries_.count(temporary_key) != 0) {
+      FaultsOf(key).refuse_open || !FolderOfExists(key) || !FolderOfExists(temporary_key) ||
+      entries_.count(temporary_key) != 0) {
     log_.push_back("refused replace " + key);
     return kNoHandle;
   }
@@ -206,7 +224,8 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
   std::string from_key = Key(from);
   std::string to_key = Key(to);
   auto found = entries_.find(from_key);
-  if (found == entries_.end() || entries_.count(to_key) != 0 || OpenForWriting(from_key) ||
+  if (found == entries_.end() || entries_.count(to_key) != 0 || !FolderOfExists(to_key) ||
+      OpenForWriting(from_key) ||
       FaultsOf(from_key).failing_rename || FaultsOf(to_key).failing_rename) {
     log_.push_back("refused rename " + from_key + " to " + to_key);
     return false;

@@ -47,6 +47,8 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
 
   explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
 
+  // Each of these makes the folders on the way too. Drives A and C and the
+  // current directory are there from the start, and no other drive is.
   void SetFile(const std::string& path, std::string contents);
   void SetFolder(const std::string& path);
   // Something that is neither a file nor a folder, as a DOS device is.
@@ -121,6 +123,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   };
 
   static std::string Key(std::string_view path);
+  void Set(const std::string& key, Entry entry);
+  // True when the folder that holds the entry `key` is there.
+  bool FolderOfExists(const std::string& key) const;
   Faults FaultsOf(const std::string& key) const;
   // Counts the call and acts on a crash or an interrupt due at it. Returns
   // false when the process has ended: the call then does nothing.
