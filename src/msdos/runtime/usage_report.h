@@ -1,7 +1,7 @@
-#ifndef STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_
-#define STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_
+#ifndef STARTWRIGHT_MSDOS_RUNTIME_USAGE_REPORT_H_
+#define STARTWRIGHT_MSDOS_RUNTIME_USAGE_REPORT_H_
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
 // For the measuring build only (STARTWRIGHT_DOS_USAGE_REPORT): fills the
 // stack's free part with a pattern at the start, and at the end appends
@@ -9,6 +9,6 @@ namespace dos_runtime {
 void MarkStack();
 void ReportUsage();
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime
 
-#endif  // STARTWRIGHT_DOS_RUNTIME_USAGE_REPORT_H_
+#endif  // STARTWRIGHT_MSDOS_RUNTIME_USAGE_REPORT_H_

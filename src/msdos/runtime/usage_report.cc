@@ -1,11 +1,11 @@
-#include "dos/runtime/usage_report.h"
+#include "msdos/runtime/usage_report.h"
 
 #include <cstdint>
 
-#include "dos/runtime/heap.h"
-#include "dos/runtime/memory_layout.h"
+#include "msdos/runtime/heap.h"
+#include "msdos/runtime/memory_layout.h"
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
 namespace {
 
@@ -59,4 +59,4 @@ void ReportUsage() {
                : "memory", "cc");
 }
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime

@@ -1,18 +1,19 @@
-#ifndef STARTWRIGHT_DOS_DOS_DOS_FILES_H_
-#define STARTWRIGHT_DOS_DOS_DOS_FILES_H_
+#ifndef STARTWRIGHT_MSDOS_INT21_FILES_H_
+#define STARTWRIGHT_MSDOS_INT21_FILES_H_
 
 #include "dosfs/dos_files.h"
+#include "dosfs/program_end.h"
 
-namespace dos {
+namespace msdos {
 
-// The DOS file services of a real-mode DOS program, through interrupt 21h.
-// Paths go to DOS as the core gives them: DOS itself finds the drive,
-// ignores case and knows the current directory. Handles are DOS handles;
-// 0 and 1 are standard input and output, whose echo and line editing are
-// DOS's. Sizes are chosen for one 64 KB segment.
-class DosDosFiles : public dosfs::DosFiles {
+// The DOS file services of a real-mode DOS program, through interrupt 21h,
+// and its way out, function 4Ch. Paths go to DOS as the core gives them:
+// DOS itself finds the drive, ignores case and knows the current directory.
+// Handles are DOS handles; 0 and 1 are standard input and output, whose
+// echo and line editing are DOS's. Sizes are chosen for one 64 KB segment.
+class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
  public:
-  DosDosFiles();
+  Int21Files();
 
   dosfs::Handle OpenExisting(std::string_view path) override;
   dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
@@ -25,12 +26,10 @@ class DosDosFiles : public dosfs::DosFiles {
   bool Remove(std::string_view path) override;
   // DOS runs one program at a time: there is nothing to lock against.
   bool LockDrive(char drive) override;
-  [[noreturn]] void Terminate(int status) override;
+
+  [[noreturn]] void Exit(int status) override;
 };
 
-// The sizes the DOS build works with; see the README for what they allow.
-dosfs::Sizes DosSizes();
+}  // namespace msdos
 
-}  // namespace dos
-
-#endif  // STARTWRIGHT_DOS_DOS_DOS_FILES_H_
+#endif  // STARTWRIGHT_MSDOS_INT21_FILES_H_

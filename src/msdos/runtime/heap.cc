@@ -1,12 +1,12 @@
-#include "dos/runtime/heap.h"
+#include "msdos/runtime/heap.h"
 
 #include <cstdint>
 
-#include "dos/runtime/memory_layout.h"
+#include "msdos/runtime/memory_layout.h"
 
 extern "C" char __bss_end[];
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::size_t HeapSize() {
   return static_cast<std::size_t>(g_end - g_start);
 }
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime

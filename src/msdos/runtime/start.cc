@@ -1,9 +1,9 @@
 // The first code DOS runs: checks that the processor and the memory can
 // hold the program, sets up the stack, clears the uninitialised data, runs
 // the static constructors and main, and ends with main's status.
-#include "dos/runtime/memory_layout.h"
-#include "dos/runtime/program_end.h"
-#include "dos/runtime/usage_report.h"
+#include "msdos/runtime/exit_to_dos.h"
+#include "msdos/runtime/memory_layout.h"
+#include "msdos/runtime/usage_report.h"
 
 extern "C" {
 extern void (*__init_array_start[])();
@@ -13,12 +13,12 @@ int main();
 // Called from _start with the stack in place.
 [[noreturn]] void StartwrightRun() {
 #ifdef STARTWRIGHT_DOS_USAGE_REPORT
-  dos_runtime::MarkStack();
+  msdos::runtime::MarkStack();
 #endif
   for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();
   }
-  dos_runtime::EndProgram(main());
+  msdos::runtime::ExitToDos(main());
 }
 }
 

@@ -1,6 +1,6 @@
-#include "dos/dos_calls.h"
+#include "msdos/int21.h"
 
-namespace dos {
+namespace msdos {
 
 bool CallDos(Registers& registers) {
   bool failed;
@@ -12,4 +12,4 @@ bool CallDos(Registers& registers) {
   return !failed;
 }
 
-}  // namespace dos
+}  // namespace msdos

@@ -1,11 +1,11 @@
-#include "dos/dos_dos_files.h"
+#include "msdos/int21_files.h"
 
 #include <cstdint>
 
-#include "dos/dos_calls.h"
-#include "dos/runtime/program_end.h"
+#include "msdos/int21.h"
+#include "msdos/runtime/exit_to_dos.h"
 
-namespace dos {
+namespace msdos {
 
 namespace {
 
@@ -117,29 +117,9 @@ Handle CreateNew(const DosName& name) {
 
 }  // namespace
 
-dosfs::Sizes DosSizes() {
-  // The heap has some 56 KB (see runtime/memory_layout.h). The one-pass
-  // matcher would take some 25 bytes for each byte of a list's words, and
-  // on a 386 it is no faster than plain words grouped by their first two
-  // bytes, which take little more than the words: every list of up to
-  // 12 KB of words is held so; larger ones are read again for every line.
-  // What is left holds lines of well over 8,000 characters (README,
-  // "On MS-DOS").
-  dosfs::Sizes sizes;
-  sizes.read_buffer = 512;
-  sizes.write_block = 512;
-  sizes.matcher_table_cells = 0;
-  sizes.matcher_word_bytes = 0;
-  sizes.word_list_bytes = 12 * 1024;
-  // Enough for the report itself and for putting the floppy back, which
-  // asks DOS only and allocates nothing.
-  sizes.memory_reserve = 512;
-  return sizes;
-}
+Int21Files::Int21Files() : DosFiles(dosfs::kDosSizes) {}
 
-DosDosFiles::DosDosFiles() : DosFiles(DosSizes()) {}
-
-Handle DosDosFiles::OpenExisting(std::string_view path) {
+Handle Int21Files::OpenExisting(std::string_view path) {
   DosName name(path);
   if (!name.valid()) return kNoHandle;
   std::uint16_t attributes = 0;
@@ -154,14 +134,14 @@ Handle DosDosFiles::OpenExisting(std::string_view path) {
   return handle;
 }
 
-Handle DosDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
+Handle Int21Files::CreateReplacement(std::string_view path, std::string_view temporary) {
   DosName target(path);
   DosName fresh(temporary);
   if (!target.valid() || !fresh.valid() || !MayBeReplaced(target)) return kNoHandle;
   return CreateNew(fresh);
 }
 
-long DosDosFiles::Read(Handle handle, char* data, std::size_t size) {
+long Int21Files::Read(Handle handle, char* data, std::size_t size) {
   Registers call;
   call.ax = 0x3f00;
   call.bx = static_cast<std::uint16_t>(handle);
@@ -171,7 +151,7 @@ long DosDosFiles::Read(Handle handle, char* data, std::size_t size) {
   return call.ax;
 }
 
-std::size_t DosDosFiles::Write(Handle handle, const char* data, std::size_t size) {
+std::size_t Int21Files::Write(Handle handle, const char* data, std::size_t size) {
   // A count of 0 would cut the file at its position: it is never asked for.
   std::size_t done = 0;
   while (done < size) {
@@ -188,7 +168,7 @@ std::size_t DosDosFiles::Write(Handle handle, const char* data, std::size_t size
   return done;
 }
 
-dosfs::CommitResult DosDosFiles::Commit(Handle handle) {
+dosfs::CommitResult Int21Files::Commit(Handle handle) {
   Registers call;
   call.ax = 0x6800;
   call.bx = static_cast<std::uint16_t>(handle);
@@ -197,15 +177,19 @@ dosfs::CommitResult DosDosFiles::Commit(Handle handle) {
                                      : dosfs::CommitResult::kFailed;
 }
 
-bool DosDosFiles::Close(Handle handle) { return CloseHandle(handle); }
+bool Int21Files::Close(Handle handle) {
+  // The console stays open for the whole run.
+  if (handle == dosfs::kStandardInput || handle == dosfs::kStandardOutput) return true;
+  return CloseHandle(handle);
+}
 
-bool DosDosFiles::Exists(std::string_view path) {
+bool Int21Files::Exists(std::string_view path) {
   DosName name(path);
   std::uint16_t attributes = 0;
   return name.valid() && GetAttributes(name, attributes);
 }
 
-bool DosDosFiles::Rename(std::string_view from, std::string_view to) {
+bool Int21Files::Rename(std::string_view from, std::string_view to) {
   DosName old_name(from);
   DosName new_name(to);
   if (!old_name.valid() || !new_name.valid()) return false;
@@ -216,7 +200,7 @@ bool DosDosFiles::Rename(std::string_view from, std::string_view to) {
   return CallDos(call);
 }
 
-bool DosDosFiles::Remove(std::string_view path) {
+bool Int21Files::Remove(std::string_view path) {
   DosName name(path);
   if (!name.valid()) return false;
   Registers call;
@@ -225,11 +209,11 @@ bool DosDosFiles::Remove(std::string_view path) {
   return CallDos(call);
 }
 
-bool DosDosFiles::LockDrive(char drive) {
+bool Int21Files::LockDrive(char drive) {
   static_cast<void>(drive);
   return false;
 }
 
-void DosDosFiles::Terminate(int status) { dos_runtime::EndProgram(status); }
+void Int21Files::Exit(int status) { runtime::ExitToDos(status); }
 
-}  // namespace dos
+}  // namespace msdos

@@ -1,9 +1,9 @@
-#ifndef STARTWRIGHT_DOS_RUNTIME_HEAP_H_
-#define STARTWRIGHT_DOS_RUNTIME_HEAP_H_
+#ifndef STARTWRIGHT_MSDOS_RUNTIME_HEAP_H_
+#define STARTWRIGHT_MSDOS_RUNTIME_HEAP_H_
 
 #include <cstddef>
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
 // The memory between the program's data and its stack, handed out best
 // fit. Returns nullptr when no free block is large enough.
@@ -17,6 +17,6 @@ std::size_t HeapPeak();
 // Bytes the heap holds in all.
 std::size_t HeapSize();
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime
 
-#endif  // STARTWRIGHT_DOS_RUNTIME_HEAP_H_
+#endif  // STARTWRIGHT_MSDOS_RUNTIME_HEAP_H_

@@ -1,10 +1,10 @@
-#include "dos/runtime/program_end.h"
+#include "msdos/runtime/exit_to_dos.h"
 
-#include "dos/runtime/usage_report.h"
+#include "msdos/runtime/usage_report.h"
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
-void EndProgram(int status) {
+void ExitToDos(int status) {
 #ifdef STARTWRIGHT_DOS_USAGE_REPORT
   ReportUsage();
 #endif
@@ -12,4 +12,4 @@ void EndProgram(int status) {
   __builtin_unreachable();
 }
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime

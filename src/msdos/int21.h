@@ -1,9 +1,9 @@
-#ifndef STARTWRIGHT_DOS_DOS_CALLS_H_
-#define STARTWRIGHT_DOS_DOS_CALLS_H_
+#ifndef STARTWRIGHT_MSDOS_INT21_H_
+#define STARTWRIGHT_MSDOS_INT21_H_
 
 #include <cstdint>
 
-namespace dos {
+namespace msdos {
 
 // The registers of one DOS call (interrupt 21h). DS and ES always hold the
 // program's one segment, so a pointer's offset is its address.
@@ -27,6 +27,6 @@ inline std::uint16_t OffsetOf(const void* address) {
 // DOS error codes the program tells apart.
 inline constexpr std::uint16_t kInvalidFunction = 0x01;
 
-}  // namespace dos
+}  // namespace msdos
 
-#endif  // STARTWRIGHT_DOS_DOS_CALLS_H_
+#endif  // STARTWRIGHT_MSDOS_INT21_H_

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <new>
 
-#include "dos/runtime/heap.h"
-#include "dos/runtime/program_end.h"
+#include "msdos/runtime/heap.h"
+#include "msdos/runtime/exit_to_dos.h"
 
 namespace std {
 
@@ -30,9 +30,9 @@ namespace {
 
 void* AllocateOrHandle(std::size_t size) {
   for (;;) {
-    if (void* block = dos_runtime::Allocate(size)) return block;
+    if (void* block = msdos::runtime::Allocate(size)) return block;
     std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) dos_runtime::EndProgram(255);
+    if (handler == nullptr) msdos::runtime::ExitToDos(255);
     handler();
   }
 }
@@ -42,16 +42,16 @@ void* AllocateOrHandle(std::size_t size) {
 void* operator new(std::size_t size) { return AllocateOrHandle(size); }
 void* operator new[](std::size_t size) { return AllocateOrHandle(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return dos_runtime::Allocate(size);
+  return msdos::runtime::Allocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return dos_runtime::Allocate(size);
+  return msdos::runtime::Allocate(size);
 }
-void operator delete(void* block) noexcept { dos_runtime::Release(block); }
-void operator delete[](void* block) noexcept { dos_runtime::Release(block); }
-void operator delete(void* block, std::size_t) noexcept { dos_runtime::Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { dos_runtime::Release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { dos_runtime::Release(block); }
+void operator delete(void* block) noexcept { msdos::runtime::Release(block); }
+void operator delete[](void* block) noexcept { msdos::runtime::Release(block); }
+void operator delete(void* block, std::size_t) noexcept { msdos::runtime::Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { msdos::runtime::Release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { msdos::runtime::Release(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  dos_runtime::Release(block);
+  msdos::runtime::Release(block);
 }

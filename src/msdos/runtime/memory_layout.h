@@ -1,5 +1,5 @@
-#ifndef STARTWRIGHT_DOS_RUNTIME_MEMORY_LAYOUT_H_
-#define STARTWRIGHT_DOS_RUNTIME_MEMORY_LAYOUT_H_
+#ifndef STARTWRIGHT_MSDOS_RUNTIME_MEMORY_LAYOUT_H_
+#define STARTWRIGHT_MSDOS_RUNTIME_MEMORY_LAYOUT_H_
 
 // The program's data segment (DS, ES and SS; the code has a segment of its
 // own), from the bottom: the constant and initialised data loaded from the
@@ -8,12 +8,12 @@
 #define STARTWRIGHT_DOS_STACK_TOP 0xfff0
 #define STARTWRIGHT_DOS_STACK_TOP_TEXT "0xfff0"
 
-namespace dos_runtime {
+namespace msdos::runtime {
 
 // Bytes kept for the stack below its top; the heap ends there.
 inline constexpr unsigned kStackBytes = 6 * 1024;
 inline constexpr unsigned kStackTop = STARTWRIGHT_DOS_STACK_TOP;
 
-}  // namespace dos_runtime
+}  // namespace msdos::runtime
 
-#endif  // STARTWRIGHT_DOS_RUNTIME_MEMORY_LAYOUT_H_
+#endif  // STARTWRIGHT_MSDOS_RUNTIME_MEMORY_LAYOUT_H_

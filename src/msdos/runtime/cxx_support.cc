@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "dos/runtime/program_end.h"
+#include "msdos/runtime/exit_to_dos.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // report, when installed, tells the user.
 [[noreturn]] void OutOfMemory() {
   if (std::new_handler handler = std::get_new_handler()) handler();
-  dos_runtime::EndProgram(255);
+  msdos::runtime::ExitToDos(255);
 }
 
 }  // namespace
@@ -27,11 +27,11 @@ void __throw_bad_alloc() { OutOfMemory(); }
 void __throw_bad_array_new_length() { OutOfMemory(); }
 void __throw_length_error(const char*) { OutOfMemory(); }
 // A bad index or argument is a fault of the program: it ends as abort does.
-void __throw_logic_error(const char*) { dos_runtime::EndProgram(255); }
-void __throw_out_of_range(const char*) { dos_runtime::EndProgram(255); }
-void __throw_out_of_range_fmt(const char*, ...) { dos_runtime::EndProgram(255); }
-void __throw_invalid_argument(const char*) { dos_runtime::EndProgram(255); }
-void __throw_bad_function_call() { dos_runtime::EndProgram(255); }
+void __throw_logic_error(const char*) { msdos::runtime::ExitToDos(255); }
+void __throw_out_of_range(const char*) { msdos::runtime::ExitToDos(255); }
+void __throw_out_of_range_fmt(const char*, ...) { msdos::runtime::ExitToDos(255); }
+void __throw_invalid_argument(const char*) { msdos::runtime::ExitToDos(255); }
+void __throw_bad_function_call() { msdos::runtime::ExitToDos(255); }
 
 }  // namespace std
 
@@ -41,8 +41,8 @@ void* __dso_handle = nullptr;
 
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
 
-[[noreturn]] void __cxa_pure_virtual() { dos_runtime::EndProgram(255); }
+[[noreturn]] void __cxa_pure_virtual() { msdos::runtime::ExitToDos(255); }
 
-[[noreturn]] void abort() noexcept { dos_runtime::EndProgram(255); }
+[[noreturn]] void abort() noexcept { msdos::runtime::ExitToDos(255); }
 
 }  // extern "C"
