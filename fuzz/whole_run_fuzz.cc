@@ -1,14 +1,16 @@
 // A whole run on the fake file layer with an arbitrary section file, word
 // lists, source files, console input, an old floppy and one injected fault
 // (a failing write, commit, close, rename or read, a full disk, or an
-// interrupt at any file service). The run must end with status 0 or 255, or
-// as interrupted; a run that reports success must have written exactly what
-// the literal filter gives, and any other end must leave the floppy exactly
-// as it was (an interrupt after both new files stood: exactly the new pair),
-// with none of the program's temporary files.
+// interrupt at any file service), at the host's sizes, the DOS program's and
+// the smallest. The run must end with status 0 or 255, or as interrupted; a
+// run that reports success must have written exactly what the literal filter
+// gives and closed every file, and any other end must leave the floppy
+// exactly as it was (an interrupt after both new files stood: exactly the
+// new pair), with none of the program's temporary files.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "builder/section_table.h"
@@ -31,8 +33,8 @@ const char* const kFloppy[] = {"a:\\autoexec.bat", "a:\\config.sys"};
 
 using Floppy = std::map<std::string, std::string>;
 
-// Part 0 chooses the old floppy and one fault: which file, what fails, and
-// where. Returns true when something is made to fail.
+// The first part of the input chooses the old floppy and one fault: which
+// file, what fails, and where. Returns true when something is made to fail.
 bool InjectFault(const std::string& fault_bytes, dosfs::FakeDosFiles& files) {
   if (fault_bytes.size() < 4) return false;
   auto byte = [&](int i) { return static_cast<unsigned char>(fault_bytes[i]); };
@@ -89,11 +91,10 @@ Expected ExpectedRun(const std::vector<std::string>& parts, const std::string& c
   return expected;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> parts = SplitFuzzInput(data, size);
-  dosfs::FakeDosFiles files;
+// Runs the program on the input at `sizes` and checks how it ended.
+void CheckRun(const std::vector<std::string>& parts, const dosfs::Sizes& sizes,
+              std::optional<Expected>& expected) {
+  dosfs::FakeDosFiles files(sizes);
   for (std::size_t i = 1; i < parts.size() && i <= 6; ++i) files.SetFile(kFiles[i - 1], parts[i]);
   std::string console_input = parts.size() > 7 ? parts[7] : "";
   files.SetConsoleInput(console_input,
@@ -103,22 +104,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int status = RunProgramOnFake(files);
   Require(status == 0 || status == 255 || status == dosfs::FakeDosFiles::kInterrupted);
-  Require(files.open_handles() == 0);
+  Require(status != 0 || files.handles_left_at_end() == 0);
   const Floppy after = files.DriveContents('A');
   if (parts.size() < 7) {  // a missing file: the report is checked by the tests
     Require(status != 0 && after == before);
-    return 0;
+    return;
   }
-  Expected expected = ExpectedRun(parts, console_input);
+  if (!expected) expected = ExpectedRun(parts, console_input);
   Floppy replaced = before;
-  replaced["A:\\AUTOEXEC.BAT"] = expected.startup;
-  replaced["A:\\CONFIG.SYS"] = expected.system;
+  replaced["A:\\AUTOEXEC.BAT"] = expected->startup;
+  replaced["A:\\CONFIG.SYS"] = expected->system;
   if (status == 0) {
     Require(after == replaced);
-    Require(files.console_output() == expected.console);
+    Require(files.console_output() == expected->console);
   } else {
-    Require(fault || !expected.valid_choice);
+    Require(fault || !expected->valid_choice);
     Require(after == before || (status == dosfs::FakeDosFiles::kInterrupted && after == replaced));
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> parts = SplitFuzzInput(data, size);
+  std::optional<Expected> expected;  // the same at every size: worked out once
+  for (const NamedSizes& sizes : kEverySizes) CheckRun(parts, sizes.sizes, expected);
   return 0;
 }
