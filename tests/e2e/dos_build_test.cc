@@ -47,16 +47,16 @@ std::vector<std::string> NamesOn(const Floppy& floppy) {
   return names;
 }
 
-// The length of the longest line of `text`, without its line end.
-std::size_t LongestLine(const std::string& text) {
-  std::size_t longest = 0;
+// How many lines of `text` have at least `length` bytes before their end.
+int LinesOfAtLeast(const std::string& text, std::size_t length) {
+  int count = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = std::min(text.find('\n', start), text.size());
-    std::size_t length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
-    longest = std::max(longest, length);
+    std::size_t bytes = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    count += bytes >= length ? 1 : 0;
     start = end + 1;
   }
-  return longest;
+  return count;
 }
 
 struct Outcome {
@@ -194,9 +194,9 @@ TEST_F(DosBuild, LinesOf4096CharactersInEveryFileGiveWhatTheHostBuildGives) {
   machine.Append("data/include.lst", LongLine("SB16", 4096) + "\r\n" + std::string(4096, 'Q') + "\r\n");
   machine.Append("data/remove2.lst", LongLine("SMARTDRV", 4096, 'Z') + "\r\n");
   Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
-  // The longest lines are the machine's "set blaster" and quell2.dat's.
-  EXPECT_EQ(LongestLine(host.floppy["AUTOEXEC.BAT"]), 4097u);
-  EXPECT_EQ(LongestLine(host.floppy["CONFIG.SYS"]), 4100u);
+  // Every long line reaches the floppy: the machine's and boot.dat's.
+  EXPECT_EQ(LinesOfAtLeast(host.floppy["AUTOEXEC.BAT"], 4096), 3);
+  EXPECT_EQ(LinesOfAtLeast(host.floppy["CONFIG.SYS"], 4096), 2);
 }
 
 TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
