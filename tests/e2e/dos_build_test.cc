@@ -6,8 +6,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "expected_console.h"
 #include "program_under_test.h"
@@ -20,7 +24,9 @@ namespace fs = std::filesystem;
 const fs::path kSource = STARTWRIGHT_SOURCE_DIR;
 
 // A floppy's files by upper-case name: DOSBox gives the files it creates
-// upper-case names, where the host build keeps the program's spelling.
+// upper-case names, where the host build keeps the program's spelling. Two
+// host files of one DOS name (a new file made beside an old one of another
+// case) are a fault, and show as such.
 using Floppy = std::map<std::string, std::string>;
 
 Floppy ReadFloppy(const fs::path& folder) {
@@ -28,9 +34,29 @@ Floppy ReadFloppy(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    floppy[name] = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path());
+    std::string contents = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path());
+    auto [at, fresh] = floppy.emplace(name, contents);
+    if (!fresh) at->second = "<two files of this name>";
   }
   return floppy;
+}
+
+std::vector<std::string> NamesOn(const Floppy& floppy) {
+  std::vector<std::string> names;
+  for (const auto& entry : floppy) names.push_back(entry.first);
+  return names;
+}
+
+// How many lines of `text` have at least `length` bytes before their end.
+int LinesOfAtLeast(const std::string& text, std::size_t length) {
+  int count = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::size_t bytes = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    count += bytes >= length ? 1 : 0;
+    start = end + 1;
+  }
+  return count;
 }
 
 struct Outcome {
@@ -81,37 +107,50 @@ class TwinMachine {
   ScopedTempDir dir_;
 };
 
-// Runs the machine through both builds and expects the same result.
-void ExpectSameAsHost(const TwinMachine& machine, const std::string& input) {
+// Runs the machine through both builds and expects the same result; gives
+// the host build's, so that a case can check it shows what it is about.
+Outcome ExpectSameAsHost(const TwinMachine& machine, const std::string& input) {
   Outcome host = machine.RunHost(input);
   Outcome dos = machine.RunDos(input);
   EXPECT_EQ(dos.status, host.status);
   EXPECT_TRUE(dos.out == host.out) << "console output differs; DOS ends with "
                                    << dos.out.substr(dos.out.size() - std::min<std::size_t>(dos.out.size(), 200));
   EXPECT_EQ(dos.err, "");
-  ASSERT_EQ(dos.floppy.size(), host.floppy.size());
+  EXPECT_EQ(NamesOn(dos.floppy), NamesOn(host.floppy));
   for (const auto& [name, contents] : host.floppy) {
     EXPECT_TRUE(dos.floppy[name] == contents) << name << " differs";
   }
+  return host;
 }
 
-// A line of `length` bytes: `start`, then numbered words.
-std::string LongLine(const std::string& start, std::size_t length) {
+// A line of `length` bytes: `start`, then words of `letter` and a number.
+std::string LongLine(const std::string& start, std::size_t length, char letter = 'W') {
   std::string line = start;
-  for (int i = 0; line.size() < length; ++i) line += " W" + std::to_string(i);
+  for (int i = 0; line.size() < length; ++i) line += ' ' + (letter + std::to_string(i));
   line.resize(length);
   return line;
 }
 
-// `count` distinct upper-case words of eight letters, one per line.
-std::string WordList(int count, int seed) {
-  std::string words;
+// `count` distinct upper-case words of eight letters; another `seed` gives
+// words of neither set. Their first two letters fall in twelve groups, as
+// the DOS build sorts the words it holds, so that both the groups and the
+// words within one are searched.
+std::vector<std::string> Words(int count, int seed) {
+  std::vector<std::string> words;
   for (int i = 0; i < count; ++i) {
-    std::string word = "WD";
-    for (int n = i * 7919 + seed, digit = 0; digit < 6; ++digit, n /= 26) word += char('A' + n % 26);
-    words += word + "\r\n";
+    std::string word = {static_cast<char>('A' + i % 4), static_cast<char>('A' + i % 3)};
+    for (int n = i * 7919 + seed, digit = 0; digit < 6; ++digit, n /= 26) {
+      word += static_cast<char>('A' + n % 26);
+    }
+    words.push_back(word);
   }
   return words;
+}
+
+std::string OnePerLine(const std::vector<std::string>& words) {
+  std::string lines;
+  for (const std::string& word : words) lines += word + "\r\n";
+  return lines;
 }
 
 class DosBuild : public testing::Test {
@@ -143,16 +182,21 @@ TEST_F(DosBuild, TheExampleMachinesAndTheirFailuresGiveWhatTheHostBuildGives) {
 
 TEST_F(DosBuild, LinesOf4096CharactersInEveryFileGiveWhatTheHostBuildGives) {
   TwinMachine machine;
+  // The machine's long lines hold an included word and none of the removed
+  // ones, so that they reach the floppy whole.
   machine.Append("c/AUTOEXEC.BAT", LongLine("lh c:\\mouse\\mouse.com", 4096) + "\r\n" +
                                        LongLine("set blaster=a220", 4097) + "\n");
-  machine.Append("c/CONFIG.SYS", LongLine("device=c:\\cdrom\\atapi.sys", 4096) + "\r\n");
+  machine.Append("c/CONFIG.SYS", LongLine("devicehigh=c:\\sb16\\drv\\ctsb16.sys", 4096) + "\r\n");
   std::string boot = ReadWholeFile(machine.path() / "data/boot.dat");
   boot.insert(boot.find("zandor1.dat]\r\n") + 14, LongLine("REM", 4096) + "\r\n");
   boot.insert(boot.find("quell2.dat]\r\n") + 13, LongLine("REM", 4100) + "\r\n");
   machine.Write("data/boot.dat", boot);
   machine.Append("data/include.lst", LongLine("SB16", 4096) + "\r\n" + std::string(4096, 'Q') + "\r\n");
-  machine.Append("data/remove2.lst", LongLine("SMARTDRV", 4096) + "\r\n");
-  ExpectSameAsHost(machine, "n\nn\n2\n");
+  machine.Append("data/remove2.lst", LongLine("SMARTDRV", 4096, 'Z') + "\r\n");
+  Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+  // Every long line reaches the floppy: the machine's and boot.dat's.
+  EXPECT_EQ(LinesOfAtLeast(host.floppy["AUTOEXEC.BAT"], 4096), 3);
+  EXPECT_EQ(LinesOfAtLeast(host.floppy["CONFIG.SYS"], 4096), 2);
 }
 
 TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
@@ -165,21 +209,31 @@ TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
 }
 
 TEST_F(DosBuild, ListsOfThousandsOfWordsGiveWhatTheHostBuildGives) {
-  // 1,000 words are held in memory; 3,000 are read again for every line.
+  // Lists of 1,000 words are held in memory; of 3,000, read again for
+  // every line. Of the lines added to the machine, a third hold an included
+  // word (kept), a third one of each list (removed), and a third a word of
+  // neither (left out).
   for (int count : {1000, 3000}) {
     SCOPED_TRACE(std::to_string(count) + " words");
     TwinMachine machine;
-    std::string included = WordList(count, 1);
-    machine.Write("data/include.lst", "// many words\r\n" + included + "MOUSE\r\n");
-    machine.Write("data/remove2.lst", WordList(count / 2, 2) + "SMARTDRV\r\n");
+    std::vector<std::string> included = Words(count, 1);
+    std::vector<std::string> removed = Words(count, 2);
+    std::vector<std::string> neither = Words(20, 3);
+    machine.Write("data/include.lst", "// many words\r\n" + OnePerLine(included) + "MOUSE\r\n");
+    machine.Write("data/remove2.lst", OnePerLine(removed) + "SMARTDRV\r\n");
     std::string source;
     for (int i = 0; i < 60; ++i) {
-      std::size_t at = (i * 977) % (included.size() - 20);
-      at = included.find("WD", at);
-      source += "set x" + std::to_string(i) + "=" + included.substr(at, 8) + "\r\n";
+      std::string words = i % 3 == 0 ? included[i * 977 % count]
+                          : i % 3 == 1 ? included[i * 977 % count] + " " + removed[i * 131 % count]
+                                       : neither[i % 20];
+      source += "set x" + std::to_string(i) + "=" + words + "\r\n";
     }
     machine.Append("c/AUTOEXEC.BAT", source);
-    ExpectSameAsHost(machine, "n\nn\n2\n");
+    Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+    const std::string& written = host.floppy["AUTOEXEC.BAT"];
+    EXPECT_NE(written.find("SET X57="), std::string::npos);
+    EXPECT_EQ(written.find("SET X58="), std::string::npos);
+    EXPECT_EQ(written.find("SET X59="), std::string::npos);
   }
 }
 
@@ -188,7 +242,7 @@ TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
     const char* file;
     std::string text;
     const char* report;
-    bool second_run;
+    bool while_system_file;  // the report comes after a:\config.sys is begun
   } cases[] = {
       {"c/AUTOEXEC.BAT", LongLine("lh mouse", 30000), "c:\\autoexec.bat", false},
       {"c/CONFIG.SYS", LongLine("device=mouse", 30000), "c:\\config.sys", true},
@@ -204,7 +258,7 @@ TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
     Outcome dos = machine.RunDos("n\nn\n2\n");
     EXPECT_EQ(dos.status, 255);
     EXPECT_EQ(dos.out, expected::kQuestions +
-                           (c.second_run ? expected::kWritingBoth : expected::kWritingStartup) +
+                           (c.while_system_file ? expected::kWritingBoth : expected::kWritingStartup) +
                            "\r\n***Not enough memory for file: " + c.report + "***\r\n");
     EXPECT_EQ(dos.floppy, before);
   }
@@ -238,7 +292,8 @@ TEST_F(DosBuild, AReadOnlyFloppyFileIsRefusedAsOnTheHost) {
   machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
   machine.WriteFloppy("CONFIG.SYS", "old system file\r\n");
   for (const char* floppy : {"a-dos", "a-host"}) {
-    fs::permissions(machine.path() / floppy / "CONFIG.SYS", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(machine.path() / floppy / "CONFIG.SYS",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   // DOSBox run by root writes whatever the permissions say: run it as nobody.

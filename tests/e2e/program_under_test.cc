@@ -68,7 +68,9 @@ ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::s
       for (const std::string& argument : arguments) command.push_back(ForWine(argument));
       return RunProcess("/usr/bin/wine", command, input, limits);
     case Platform::kDos:
-      command = {"--program", program};
+      // Without a chosen build the runner takes its own default,
+      // build-dos/STARTWR.COM: this build's program is no DOS program.
+      if (chosen) command = {"--program", program};
       program = std::string(STARTWRIGHT_SOURCE_DIR) + "/scripts/dosbox-run";
       break;
   }

@@ -9,7 +9,8 @@
 // Which build of the program the end-to-end tests run. By default it is this
 // build's own. STARTWRIGHT_TEST_PLATFORM=windows or dos, with
 // STARTWRIGHT_TEST_PROGRAM=FILE, runs that platform's build instead, through
-// its runner (Wine, or scripts/dosbox-run), with the same options.
+// its runner (Wine, or scripts/dosbox-run), with the same options; for dos
+// the program defaults to the runner's, build-dos/STARTWR.COM.
 enum class Platform { kPosix, kWindows, kDos };
 Platform TestedPlatform();
 const char* PlatformName(Platform platform);
