@@ -65,7 +65,8 @@ std::wstring LockName(const host::Identity& identity) {
 bool ReadEntry(HANDLE opened, host::Entry& entry, std::string& reason) {
   using Kind = host::Entry::Kind;
   FILE_ATTRIBUTE_TAG_INFO info = {};
-  const bool known = ::GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info);
+  const bool known =
+      ::GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &info, sizeof info);
   const DWORD error = known ? 0 : ::GetLastError();
   const DWORD attributes = info.FileAttributes;
   if (known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&

@@ -361,8 +361,9 @@ TEST_F(WindowsFilesTest, OneProgramAtATimeChangesAFloppy) {
     EXPECT_TRUE(files.LockDrive('A'));
     second_locked = true;
   });
-  const std::string kWaiting = "startwright: waiting for another startwright to finish with drive A: (" +
-                               same_floppy.folders['A'] + ")\n";
+  const std::string kWaiting =
+      "startwright: waiting for another startwright to finish with drive A: (" +
+      same_floppy.folders['A'] + ")\n";
   std::string said;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (said.size() < kWaiting.size() && std::chrono::steady_clock::now() < give_up) {
@@ -405,7 +406,7 @@ TEST(WindowsSystem, PathsAreTextWithWindowsRules) {
       {floppy + ". .", root, floppy},
       {"C:\\", "C:\\", "C:\\"},
       {"C:\\autoexec.bat", "C:\\", "C:\\autoexec.bat"},
-      {"C:autoexec.bat", "C:", system.ResolvePath("C:autoexec.bat")},
+      {"C:autoexec.bat", "C:", "C:autoexec.bat"},  // in the current folder of drive C
       {"\\\\server\\share\\autoexec.bat", "\\\\server\\share\\", "\\\\server\\share\\autoexec.bat"},
       {"startwright.exe", ".", "startwright.exe"},
   };
@@ -546,6 +547,9 @@ void ControlCDuring(Body body) {
   std::thread control_c([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     HandleConsoleControl(CTRL_C_EVENT);
+    // Ended with the process: a thread that is itself ending as the process
+    // ends may hold what the run-time's end waits for.
+    ::Sleep(INFINITE);
   });
   control_c.detach();
   body();

@@ -133,8 +133,8 @@ TEST(WindowsBuild, AnEmptyDriveRootIsAnEmptyFolder) {
       return role == c.role ? drive.root() : AsProgramSeesIt(machine.Path(relative));
     };
     ProcessResult result = machine.RunWithArguments(
-        {"--drive", "c=" + folder(Role::kMachine, "c"), "--drive", "a=" + folder(Role::kFloppy, "a"),
-         "--data", folder(Role::kData, "data")},
+        {"--drive", "c=" + folder(Role::kMachine, "c"), "--drive",
+         "a=" + folder(Role::kFloppy, "a"), "--data", folder(Role::kData, "data")},
         "n\nn\n2\n");
     if (c.role == Role::kFloppy) {
       EXPECT_EQ(result.status, 0) << c.name;
