@@ -317,7 +317,10 @@ TYPED_TEST(DosFilesContract, AWriteThatRunsOutOfRoomSaysHowMuchWasTaken) {
   Handle handle = this->files().CreateReplacement("a:\\config.sys", "a:\\startwr2.new");
   ASSERT_NE(handle, kNoHandle);
   EXPECT_EQ(this->files().Write(handle, "0123456789", 10), 10u);
-  if (!this->layer_.LimitRoom("a:\\config.sys", 16)) GTEST_SKIP() << "no way to fill a disk here";
+  if (!this->layer_.LimitRoom("a:\\config.sys", 16)) {
+    this->files().Close(handle);  // Windows removes no folder that holds an open file
+    GTEST_SKIP() << "no way to fill a disk here";
+  }
   const std::string more(100, 'x');
   EXPECT_EQ(this->files().Write(handle, more.data(), more.size()), 6u);
   EXPECT_EQ(this->files().Write(handle, more.data(), more.size()), 0u);

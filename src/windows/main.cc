@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
-#include "host/host_platform.h"
+#include "host/host_system.h"
 #include "host/launch.h"
-#include "windows/windows_dos_files.h"
 #include "windows/windows_text.h"
 
 namespace {
@@ -38,9 +36,6 @@ int wmain(int argc, wchar_t** argv) {
   HoldStandardHandles();
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(windows::Utf8(argv[i]));
-  return host::Launch(arguments, host::RunningProgramPath(nullptr), [](const host::DriveMap& drives) {
-    windows::CatchConsoleControls();
-    windows::WindowsDosFiles files(drives);
-    return dialogue::RunStartwright(files);
-  });
+  host::HostSystem& system = host::DefaultSystem();
+  return host::Launch(arguments, system.RunningProgramPath(nullptr), system);
 }

@@ -52,13 +52,8 @@ struct ConsoleTransfers::Shared {
   HANDLE request = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE done = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::atomic<bool> quit{false};
-  // Set by the caller before it signals `request`.
-  bool write = false;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  char* data = nullptr;
-  DWORD size = 0;
-  // Set by the thread before it signals `done`.
-  Result result;
+  Request asked;   // set by the caller before it signals `request`
+  Result result;   // set by the thread before it signals `done`
 
   ~Shared() {
     ::CloseHandle(request);
@@ -68,16 +63,20 @@ struct ConsoleTransfers::Shared {
 
 namespace {
 
+ConsoleTransfers::Result TransferNow(const ConsoleTransfers::Request& asked) {
+  DWORD count = 0;
+  bool done = asked.write ? ::WriteFile(asked.handle, asked.data, asked.size, &count, nullptr)
+                          : ::ReadFile(asked.handle, asked.data, asked.size, &count, nullptr);
+  return {done, count, done ? 0 : ::GetLastError()};
+}
+
 // The thread: one transfer per request, until told to quit.
 DWORD WINAPI TransferOnRequest(void* parameter) {
   auto& state = *static_cast<ConsoleTransfers::Shared*>(parameter);
   for (;;) {
     ::WaitForSingleObject(state.request, INFINITE);
     if (state.quit.load()) return 0;
-    DWORD count = 0;
-    bool done = state.write ? ::WriteFile(state.handle, state.data, state.size, &count, nullptr)
-                            : ::ReadFile(state.handle, state.data, state.size, &count, nullptr);
-    state.result = {done, count, done ? 0 : ::GetLastError()};
+    state.result = TransferNow(state.asked);
     ::SetEvent(state.done);
   }
 }
@@ -89,8 +88,8 @@ ConsoleTransfers::ConsoleTransfers() : shared_(new Shared) {
 }
 
 ConsoleTransfers::~ConsoleTransfers() {
+  if (in_flight_) return;  // the thread still uses what it shares: left to the process's end
   if (shared_->thread != nullptr) {
-    // Every transfer has been waited for by now, so the thread is idle.
     shared_->quit.store(true);
     ::SetEvent(shared_->request);
     ::WaitForSingleObject(shared_->thread, INFINITE);
@@ -99,20 +98,26 @@ ConsoleTransfers::~ConsoleTransfers() {
   delete shared_;
 }
 
-bool ConsoleTransfers::Start(bool write, void* handle, char* data, unsigned long size) {
-  if (shared_->thread == nullptr) return false;
-  shared_->write = write;
-  shared_->handle = handle;
-  shared_->data = data;
-  shared_->size = size;
+bool ConsoleTransfers::Transfer(const Request& request, bool interruptible, Result& result) {
+  if (shared_->thread == nullptr) {
+    result = TransferNow(request);
+    return true;
+  }
+  if (in_flight_) {
+    if (!Finish(interruptible, result)) return false;
+    if (shared_->asked == request) return true;  // the transfer asked for again
+  }
+  shared_->asked = request;
+  in_flight_ = true;
   ::SetEvent(shared_->request);
-  return true;
+  return Finish(interruptible, result);
 }
 
 bool ConsoleTransfers::Finish(bool interruptible, Result& result) {
   HANDLE waits[2] = {shared_->done, g_interrupt_event};
   DWORD woken = ::WaitForMultipleObjects(interruptible ? 2 : 1, waits, FALSE, INFINITE);
   if (woken == WAIT_OBJECT_0 + 1) return false;
+  in_flight_ = false;
   result = shared_->result;
   return true;
 }

@@ -38,25 +38,34 @@ class ConsoleTransfers {
   ConsoleTransfers(const ConsoleTransfers&) = delete;
   ConsoleTransfers& operator=(const ConsoleTransfers&) = delete;
 
+  // A ReadFile (or WriteFile) of `size` bytes at `data` on `handle`.
+  struct Request {
+    bool write = false;
+    void* handle = nullptr;
+    char* data = nullptr;
+    unsigned long size = 0;
+    bool operator==(const Request&) const = default;
+  };
   struct Result {
     bool done = false;         // the Windows call succeeded
     unsigned long count = 0;   // bytes moved
     unsigned long error = 0;   // the Windows error code when it failed
   };
 
-  // Starts a ReadFile (or WriteFile) of `size` bytes at `data` on `handle`.
-  // False when no thread could be had: the caller makes the call itself.
-  bool Start(bool write, void* handle, char* data, unsigned long size);
-
-  // Waits for the transfer started last. Returns false when `interruptible`
-  // and an interrupt came first: the transfer goes on, and a later call
-  // waits for it again.
-  bool Finish(bool interruptible, Result& result);
+  // Makes the transfer and waits for it. Returns false when `interruptible`
+  // and an interrupt came first: the transfer goes on, and the next call
+  // with the same request waits for it instead of starting another. Where
+  // no thread could be had, the call is made here.
+  bool Transfer(const Request& request, bool interruptible, Result& result);
 
   struct Shared;  // what the caller and the thread both hold
 
  private:
+  // Waits for the transfer under way; false as Transfer.
+  bool Finish(bool interruptible, Result& result);
+
   Shared* shared_ = nullptr;
+  bool in_flight_ = false;
 };
 
 }  // namespace windows

@@ -32,7 +32,58 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// How much of `path` is its root: "C:\", "\", "\\server\share\", the
+// same after "\\?\", or nothing for a relative path.
+std::size_t RootLength(std::string_view path) {
+  std::size_t start = 0;
+  if (path.starts_with("\\\\?\\UNC\\")) {
+    start = 8;
+  } else if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) {
+    start = 4;
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    start = 2;
+  }
+  if (start == 2 || start == 8) {  // a share: its server's and its own name
+    std::size_t server_end = path.find_first_of("\\/", start);
+    if (server_end == std::string_view::npos) return path.size();
+    std::size_t share_end = path.find_first_of("\\/", server_end + 1);
+    return share_end == std::string_view::npos ? path.size() : share_end + 1;
+  }
+  std::string_view rest = path.substr(start);
+  if (rest.size() >= 2 && rest[1] == ':') {
+    return start + (rest.size() >= 3 && IsSeparator(rest[2]) ? 3 : 2);
+  }
+  return start + (!rest.empty() && IsSeparator(rest[0]) ? 1 : 0);
+}
+
 }  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  char last = folder.back();
+  // "C:" alone is the current folder of drive C, and "C:name" a name in it.
+  bool separated = IsSeparator(last) || (folder.size() == 2 && last == ':');
+  return folder + (separated ? "" : "\\") + name;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t root = RootLength(path);
+  std::size_t last = path.find_last_of("\\/");
+  if (last == std::string::npos || last < root) return root > 0 ? path.substr(0, root) : ".";
+  return path.substr(0, last);
+}
+
+std::string ResolvePath(const std::string& path) {
+  std::wstring full = FullPath(Wide(path));
+  if (full.empty()) return path;
+  // A name put after the path as given, and after the path resolved: where
+  // both lead to the same place, the user's own spelling is kept.
+  const std::string resolved = Utf8(full);
+  if (FullPath(Wide(JoinPath(path, "x"))) == Wide(JoinPath(resolved, "x"))) return path;
+  return resolved;
+}
 
 std::wstring ApiPath(const std::string& path) {
   std::wstring wide = Wide(path);

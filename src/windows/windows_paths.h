@@ -6,6 +6,22 @@
 
 namespace windows {
 
+// Paths as text, in UTF-8, with Windows' rules: '\\' and '/' both separate
+// names, and "C:" alone is the current folder of drive C.
+
+// The path of `name` in `folder`.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The folder that holds the last name of `path`; a root is its own folder.
+std::string FolderOf(const std::string& path);
+
+// `path` as a folder that names are put after: as it is given, unless the
+// file calls would take it for another folder then. They trim the spaces
+// and dots that end the last name of a path, so "C:\floppy " opens as
+// C:\floppy, while "C:\floppy \x" is x in a folder "floppy ": such a path
+// is given as GetFullPathName resolves it.
+std::string ResolvePath(const std::string& path);
+
 // The form of the UTF-8 `path` to hand to the Windows file calls: UTF-16,
 // and, once it is too long for the old limit of 260 characters, made
 // absolute in the "\\?\" form that has no limit. A shorter path is left as

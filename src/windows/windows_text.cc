@@ -37,19 +37,24 @@ std::string ErrorText(unsigned long error) {
   return Utf8(message);
 }
 
-void WriteStandardError(std::string_view text) {
-  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+bool WriteText(void* handle, std::string_view text) {
   DWORD mode = 0, written = 0;
   if (::GetConsoleMode(handle, &mode)) {
     std::wstring wide = Wide(text);
-    ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+    std::wstring_view rest = wide;
+    while (!rest.empty() && ::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()),
+                                            &written, nullptr) &&
+           written > 0) {
+      rest.remove_prefix(written);
+    }
+    return rest.empty();
   }
   while (!text.empty() &&
          ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written > 0) {
     text.remove_prefix(written);
   }
+  return text.empty();
 }
 
 }  // namespace windows

@@ -15,9 +15,10 @@ std::string Utf8(std::wstring_view utf16);
 // it ends with; "error N" where it has no text for it.
 std::string ErrorText(unsigned long error);
 
-// Writes `text` on standard error: as UTF-16 to a console window, so that
-// any name shows as it is, or as the UTF-8 bytes to a file or pipe.
-void WriteStandardError(std::string_view text);
+// Writes `text` on `handle`, a standard handle: as UTF-16 to a console
+// window, so that any name shows as it is, or as the UTF-8 bytes to a file
+// or pipe. False when not all of it could be written.
+bool WriteText(void* handle, std::string_view text);
 
 }  // namespace windows
 

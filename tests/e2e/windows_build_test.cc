@@ -1,13 +1,16 @@
 // What only the Windows build has to show, run under Wine: drive folders in
-// the spellings Windows users type, Windows' own reasons on standard error,
-// folders past the old path limit, and Ctrl-C.
+// the spellings Windows users type, a drive's root as a drive, Windows' own
+// reasons on standard error, folders past the old path limit, Ctrl-C, and
+// the .zip unpacked into a folder of any name.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "expected_console.h"
+#include "host/command_line.h"
 #include "test_machine.h"
 
 namespace {
@@ -33,6 +36,13 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// True when `err` is `line`, then the reason Wine or Windows gives for a
+// missing file, and the line break.
+bool SaysFileNotFound(const std::string& err, const std::string& line) {
+  return err == line + "File not found.\n" ||
+         err == line + "The system cannot find the file specified.\n";
+}
+
 TEST(WindowsBuild, DriveFoldersInEverySpellingWindowsTakes) {
   ONLY_FOR_THE_WINDOWS_BUILD();
   struct Case {
@@ -43,6 +53,9 @@ TEST(WindowsBuild, DriveFoldersInEverySpellingWindowsTakes) {
       {"forward slashes", [](const std::string& p) { return "Z:" + p; }},
       {"a closing backslash", [](const std::string& p) { return WindowsPath(p) + "\\"; }},
       {"another case", [](const std::string& p) { return UpperCase(WindowsPath(p)); }},
+      // Windows opens "C:\floppy " and "C:\floppy." as C:\floppy.
+      {"a closing space", [](const std::string& p) { return WindowsPath(p) + " "; }},
+      {"closing dots and spaces", [](const std::string& p) { return WindowsPath(p) + ". ."; }},
   };
   for (const Case& c : cases) {
     Machine machine;
@@ -68,10 +81,79 @@ TEST(WindowsBuild, StandardErrorGivesTheReasonWindowsGives) {
                             expected::OpenError("c:\\autoexec.bat"));
   std::string line = "startwright: cannot open c:\\autoexec.bat (" +
                      WindowsPath(machine.Path("c")) + "\\autoexec.bat): ";
-  // Wine's text for the error, or Windows' own.
-  EXPECT_TRUE(result.err == line + "File not found.\n" ||
-              result.err == line + "The system cannot find the file specified.\n")
-      << result.err;
+  EXPECT_TRUE(SaysFileNotFound(result.err, line)) << result.err;
+}
+
+// A drive letter of Wine's that stands for a folder while the object
+// lives, as a drive does for a floppy: its root is the folder.
+class WineDrive {
+ public:
+  explicit WineDrive(const fs::path& folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const char* home = std::getenv("HOME");
+    const fs::path devices =
+        (prefix ? fs::path(prefix) : fs::path(home ? home : "") / ".wine") / "dosdevices";
+    // The first letter no other drive takes: tests that run at once each get one.
+    for (char letter = 'm'; letter <= 'y' && link_.empty(); ++letter) {
+      fs::path link = devices / (std::string(1, letter) + ":");
+      if (::symlink(folder.c_str(), link.c_str()) == 0) {
+        link_ = link;
+        root_ = std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":\\";
+      }
+    }
+  }
+  ~WineDrive() {
+    if (!link_.empty()) fs::remove(link_);
+  }
+  WineDrive(const WineDrive&) = delete;
+  WineDrive& operator=(const WineDrive&) = delete;
+
+  // "M:\", or empty when no letter was free.
+  const std::string& root() const { return root_; }
+
+ private:
+  fs::path link_;
+  std::string root_;
+};
+
+TEST(WindowsBuild, AnEmptyDriveRootIsAnEmptyFolder) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  // As a freshly formatted floppy: a root, which lists no "." entry.
+  enum class Role { kFloppy, kMachine, kData };
+  struct Case {
+    const char* name;
+    Role role;
+  } cases[] = {{"drive A", Role::kFloppy}, {"drive C", Role::kMachine}, {"data", Role::kData}};
+  for (const Case& c : cases) {
+    Machine machine;
+    const fs::path empty = machine.dir().Folder("empty");
+    WineDrive drive(empty);
+    ASSERT_FALSE(drive.root().empty()) << "no free drive letter in Wine's dosdevices";
+    auto folder = [&](Role role, const std::string& relative) {
+      return role == c.role ? drive.root() : AsProgramSeesIt(machine.Path(relative));
+    };
+    ProcessResult result = machine.RunWithArguments(
+        {"--drive", "c=" + folder(Role::kMachine, "c"), "--drive",
+         "a=" + folder(Role::kFloppy, "a"), "--data", folder(Role::kData, "data")},
+        "n\nn\n2\n");
+    if (c.role == Role::kFloppy) {
+      EXPECT_EQ(result.status, 0) << c.name;
+      EXPECT_EQ(result.out, kQuestions + kWritingBoth) << c.name;
+      EXPECT_EQ(result.err, "") << c.name;
+      EXPECT_EQ(ReadFileAnyCase(empty, "autoexec.bat"), kStartupNoCdRom) << c.name;
+      EXPECT_EQ(ReadFileAnyCase(empty, "config.sys"), kSystemNoCdRom) << c.name;
+      continue;
+    }
+    // The file is missing there, not the folder.
+    const std::string dos_path = c.role == Role::kMachine ? "c:\\autoexec.bat" : "boot.dat";
+    const std::string line = "startwright: cannot open " + dos_path + " (" + drive.root() +
+                             dos_path.substr(dos_path.find_last_of('\\') + 1) + "): ";
+    EXPECT_EQ(result.status, 255) << c.name;
+    EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup + expected::OpenError(dos_path))
+        << c.name;
+    EXPECT_TRUE(SaysFileNotFound(result.err, line)) << c.name << ": " << result.err;
+    EXPECT_TRUE(fs::is_empty(empty)) << c.name;
+  }
 }
 
 TEST(WindowsBuild, FoldersFarPastTheOldPathLimitWork) {
@@ -138,19 +220,26 @@ TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
     if (name.starts_with("startwright-") && name.ends_with("-windows.zip")) zip = entry.path();
   }
   if (zip.empty()) GTEST_SKIP() << "no .zip beside " << program << " (make the target windows_zip)";
+  // Unpacked where a user's folder may be named in any letters. Wine spells
+  // Unix names in the locale's character set: one that has them all.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   ScopedTempDir place;
-  std::string unpack = std::string("cd \"") + place.path().string() + "\" && \"" + STARTWRIGHT_CMAKE +
+  const fs::path folder = place.Folder("Start Wright \xc3\xbc Jos\xc3\xa9 \xce\xa9 \xe6\x97\xa5");
+  std::string unpack = std::string("cd \"") + folder.string() + "\" && \"" + STARTWRIGHT_CMAKE +
                        "\" -E tar xf \"" + zip.string() + "\"";
   ASSERT_EQ(std::system(unpack.c_str()), 0);
-  const fs::path unpacked = place.path() / zip.stem();
+  const fs::path unpacked = folder / zip.stem();
   ASSERT_TRUE(fs::exists(unpacked / "startwright.exe"));
   ASSERT_TRUE(fs::exists(unpacked / "README.md"));
+  const std::string exe = (unpacked / "startwright.exe").string();
+  ProcessResult help = RunProcess("/usr/bin/wine", {exe, "--help"}, "");
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out, host::UsageText(WindowsPath((unpacked / "data").string())));
   ScopedTempDir floppy;
   const fs::path source = STARTWRIGHT_SOURCE_DIR;
   ProcessResult result = RunProcess(
       "/usr/bin/wine",
-      {(unpacked / "startwright.exe").string(),
-       "--drive", "c=" + WindowsPath((source / "examples/plain-dos").string()),
+      {exe, "--drive", "c=" + WindowsPath((source / "examples/plain-dos").string()),
        "--drive", "a=" + WindowsPath(floppy.path().string())},
       "n\ny\n2\n");
   EXPECT_EQ(result.status, 0) << result.err;

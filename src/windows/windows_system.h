@@ -1,0 +1,80 @@
+#ifndef STARTWRIGHT_WINDOWS_WINDOWS_SYSTEM_H_
+#define STARTWRIGHT_WINDOWS_WINDOWS_SYSTEM_H_
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/host_system.h"
+#include "windows/windows_console.h"
+
+namespace windows {
+
+// The system calls of a Windows host. Paths are UTF-8 in the program and
+// UTF-16 at the calls, of any length (windows_paths.h); every byte of a file
+// goes through as it is (no text mode). Interrupts are the console control
+// events (windows_console.h). A drive is locked with a named mutex, held
+// until the process ends.
+class WindowsSystem : public host::HostSystem {
+ public:
+  WindowsSystem();
+  ~WindowsSystem() override;
+  WindowsSystem(const WindowsSystem&) = delete;
+  WindowsSystem& operator=(const WindowsSystem&) = delete;
+
+  std::string JoinPath(const std::string& folder, const std::string& name) const override;
+  std::string FolderOf(const std::string& path) const override;
+  std::string ResolvePath(const std::string& path) const override;
+  std::string RunningProgramPath(const char* argv0) const override;
+
+  std::optional<host::Identity> Identify(const std::string& path) override;
+  bool PathExists(const std::string& path) override;
+  std::optional<std::vector<std::string>> ListFolder(const std::string& folder) override;
+  bool Inspect(const std::string& path, host::Entry& entry, std::string& reason) override;
+
+  std::optional<host::SystemHandle> OpenForReading(const std::string& path,
+                                                   std::string& reason) override;
+  std::optional<host::SystemHandle> CreateExclusively(const std::string& path,
+                                                      const host::Entry& replaced,
+                                                      std::string& reason) override;
+  host::SystemHandle StandardInput() override;
+  host::SystemHandle StandardOutput() override;
+  long Read(host::SystemHandle handle, char* data, std::size_t size, bool interruptible,
+            std::string& reason) override;
+  long Write(host::SystemHandle handle, const char* data, std::size_t size, bool interruptible,
+             std::string& reason) override;
+  dosfs::CommitResult Commit(host::SystemHandle handle, std::string& reason) override;
+  bool Close(host::SystemHandle handle, std::string& reason) override;
+  bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
+  bool Remove(const std::string& path, std::string& reason) override;
+  host::LockResult Lock(const std::string& path, bool wait) override;
+
+  std::string ReasonFor(host::Trouble trouble) const override;
+  void WriteErrorLine(const std::string& line) override;
+  bool WriteStandardOutput(const std::string& text) override;
+
+  void CatchInterrupts() override;
+  bool InterruptPending() override;
+  [[noreturn]] void ExitAfterInterrupt() override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  // A console, a pipe or a device, which may keep the caller waiting, is
+  // read and written on a thread of its own (made at the first use), so
+  // that an interrupt ends the wait; a disk file is not.
+  ConsoleTransfers& Transfers();
+  long ReadWaiting(void* handle, char* data, std::size_t size, bool interruptible,
+                   std::string& reason);
+
+  struct DriveLock {
+    void* mutex = nullptr;
+    bool held = false;
+  };
+
+  std::unique_ptr<ConsoleTransfers> transfers_;
+  std::map<std::wstring, DriveLock> locks_;  // by the mutex's name
+};
+
+}  // namespace windows
+
+#endif  // STARTWRIGHT_WINDOWS_WINDOWS_SYSTEM_H_

@@ -1,0 +1,600 @@
+#include "windows/windows_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "dosfs/program_end.h"
+#include "host/host_files.h"
+#include "read_through.h"
+#include "scoped_temp_dir.h"
+#include "windows/windows_console.h"
+#include "windows/windows_paths.h"
+#include "windows/windows_text.h"
+
+namespace windows {
+namespace {
+
+using dosfs::Action;
+using dosfs::CommitResult;
+using dosfs::Handle;
+using dosfs::kNoHandle;
+
+// A pipe in place of a standard handle for the life of the object. The
+// program reads a standard input pipe that the test feeds, and writes a
+// standard output or error pipe that the test reads.
+class StandardHandleOnPipe {
+ public:
+  explicit StandardHandleOnPipe(DWORD which) : which_(which), saved_(::GetStdHandle(which)) {
+    ::CreatePipe(&read_end_, &write_end_, nullptr, 1 << 16);
+    ::SetStdHandle(which, which == STD_INPUT_HANDLE ? read_end_ : write_end_);
+  }
+  ~StandardHandleOnPipe() {
+    ::SetStdHandle(which_, saved_);
+    CloseReader();
+    CloseWriter();
+  }
+  StandardHandleOnPipe(const StandardHandleOnPipe&) = delete;
+  StandardHandleOnPipe& operator=(const StandardHandleOnPipe&) = delete;
+
+  void Feed(std::string_view bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(write_end_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                            nullptr));
+    ASSERT_EQ(written, bytes.size());
+  }
+  // Everything written to the pipe so far, without waiting for more.
+  std::string Take() {
+    std::string bytes;
+    DWORD available = 0;
+    while (::PeekNamedPipe(read_end_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string chunk(available, '\0');
+      DWORD count = 0;
+      if (!::ReadFile(read_end_, chunk.data(), available, &count, nullptr)) break;
+      bytes.append(chunk, 0, count);
+    }
+    return bytes;
+  }
+  void CloseReader() { CloseEnd(read_end_); }
+  void CloseWriter() { CloseEnd(write_end_); }
+
+ private:
+  static void CloseEnd(HANDLE& end) {
+    if (end != nullptr) ::CloseHandle(end);
+    end = nullptr;
+  }
+
+  DWORD which_;
+  HANDLE saved_;
+  HANDLE read_end_ = nullptr;
+  HANDLE write_end_ = nullptr;
+};
+
+DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(ApiPath(path).c_str()); }
+
+// The DOS file services of this host on a temporary machine: drives C and
+// A, a drive D whose folder is missing, and the data folder.
+class WindowsFilesTest : public testing::Test {
+ protected:
+  WindowsFilesTest() {
+    drives_.folders['C'] = dir_.Folder("c").string();
+    drives_.folders['A'] = dir_.Folder("a").string();
+    drives_.folders['D'] = (dir_.path() / "not there").string();
+    drives_.current_folder = dir_.Folder("data").string();
+    files_ = Open(drives_);
+  }
+
+  // The file services on `drives`, with the standard handles as they are now.
+  std::unique_ptr<host::HostFiles> Open(const host::DriveMap& drives) {
+    return std::make_unique<host::HostFiles>(host::OpenDrives(drives, system_), system_);
+  }
+
+  // The host path of a name in a drive's folder, as the file services spell it.
+  std::string OnDrive(char drive, const std::string& name) {
+    return drives_.folders[drive] + "\\" + name;
+  }
+
+  // Replaces `dos_path` the way the program puts a boot file in place: the
+  // new contents go into `temporary`, the old file is moved aside, the new
+  // one takes its name and the old one goes.
+  bool Replace(std::string_view dos_path, std::string_view temporary, const std::string& contents) {
+    Handle handle = files_->CreateReplacement(dos_path, temporary);
+    if (handle == kNoHandle) return false;
+    EXPECT_EQ(files_->Write(handle, contents.data(), contents.size()), contents.size());
+    EXPECT_EQ(files_->Commit(handle), CommitResult::kDone);
+    EXPECT_TRUE(files_->Close(handle));
+    bool had_old = files_->Exists(dos_path);
+    if (had_old && !files_->Rename(dos_path, "a:\\startwr9.old")) return false;
+    if (!files_->Rename(temporary, dos_path)) return false;
+    return !had_old || files_->Remove("a:\\startwr9.old");
+  }
+
+  // The line on standard error that explains the last `what` of `dos_path`.
+  std::string Explanation(Action what, std::string_view dos_path) {
+    StandardHandleOnPipe error(STD_ERROR_HANDLE);
+    files_->ExplainFailure(what, dos_path);
+    return error.Take();
+  }
+
+  static std::string OpenLine(const std::string& dos_path, const std::string& host_path,
+                              const std::string& reason) {
+    std::string shown = host_path.empty() ? dos_path : dos_path + " (" + host_path + ")";
+    return "startwright: cannot open " + shown + ": " + reason + "\n";
+  }
+
+  ScopedTempDir dir_;
+  WindowsSystem system_;
+  host::DriveMap drives_;
+  std::unique_ptr<host::HostFiles> files_;
+};
+
+TEST_F(WindowsFilesTest, NamesOutsideAsciiKeepTheirLetters) {
+  // Host names are UTF-8 inside the program, whatever the code page.
+  const std::string folder = dir_.path().string() + "\\J\xc3\xbcrgen \xce\xa9 \xe6\x97\xa5";
+  ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr));
+  const std::string file_name = "Auto\xc3\xa9x.Bat";
+  HANDLE file = ::CreateFileW(Wide(folder + "\\" + file_name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, "mine", 4, &written, nullptr);
+  ::CloseHandle(file);
+  drives_.folders['C'] = folder;
+  files_ = Open(drives_);
+  EXPECT_EQ(ReadThrough(*files_, "c:\\auto\xc3\xa9x.bat"), "mine");
+  EXPECT_EQ(system_.ListFolder(folder), (std::vector<std::string>{file_name}));
+  EXPECT_EQ(files_->OpenExisting("c:\\config.sys"), kNoHandle);
+  EXPECT_EQ(Explanation(Action::kOpen, "c:\\config.sys"),
+            OpenLine("c:\\config.sys", folder + "\\config.sys", ErrorText(ERROR_FILE_NOT_FOUND)));
+  ASSERT_TRUE(system_.Identify(folder));
+  EXPECT_TRUE(system_.Identify(folder)->folder);
+  EXPECT_EQ(system_.FolderOf(folder + "\\" + file_name), folder);
+}
+
+TEST_F(WindowsFilesTest, ARefusalIsExplainedWithTheReasonWindowsGives) {
+  dir_.Folder("c/config.sys");
+  dir_.Folder("a/autoexec.bat");
+  dir_.Write("a/config.sys", "keep");
+  ASSERT_TRUE(::SetFileAttributesW(ApiPath(OnDrive('A', "config.sys")).c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    bool replace;  // else read
+    const char* dos_path;
+    std::string host_path;
+    std::string reason;
+  } cases[] = {
+      {false, "c:\\missing.bat", OnDrive('C', "missing.bat"), ErrorText(ERROR_FILE_NOT_FOUND)},
+      {false, "c:\\nodir\\x.sys", OnDrive('C', "nodir\\x.sys"), ErrorText(ERROR_PATH_NOT_FOUND)},
+      {false, "c:\\config.sys", OnDrive('C', "config.sys"), "not a regular file"},
+      {false, "c:\\nul", OnDrive('C', "nul"), "not a regular file"},  // the device, in any folder
+      {false, "d:\\x.sys", OnDrive('D', "x.sys"), ErrorText(ERROR_PATH_NOT_FOUND)},
+      {false, "e:\\x.sys", "", "drive E: has no folder"},
+      {true, "a:\\config.sys", OnDrive('A', "config.sys"), "the file is read-only"},
+      {true, "a:\\autoexec.bat", OnDrive('A', "autoexec.bat"), "not a regular file"},
+      {true, "a:\\nul", OnDrive('A', "nul"), "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Handle handle = c.replace ? files_->CreateReplacement(c.dos_path, "a:\\startwr2.new")
+                              : files_->OpenExisting(c.dos_path);
+    EXPECT_EQ(handle, kNoHandle) << c.dos_path;
+    EXPECT_EQ(Explanation(Action::kOpen, c.dos_path), OpenLine(c.dos_path, c.host_path, c.reason));
+    EXPECT_FALSE(system_.PathExists(OnDrive('A', "startwr2.new"))) << c.dos_path;
+  }
+  ::SetFileAttributesW(ApiPath(OnDrive('A', "config.sys")).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadThrough(*files_, "a:\\config.sys"), "keep");
+}
+
+TEST_F(WindowsFilesTest, ADestinationLockedByAnotherProgramIsRefused) {
+  struct Case {
+    const char* held;
+    DWORD share;
+    bool refused;
+  } cases[] = {
+      {"for reading, shared for reading", FILE_SHARE_READ, true},
+      {"for reading, shared for writing too", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"for reading, shared for deletion too", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+       false},
+  };
+  std::string host_path = OnDrive('A', "config.sys");
+  dir_.Write("a/config.sys", "old");
+  for (const Case& c : cases) {
+    HANDLE other = ::CreateFileW(ApiPath(host_path).c_str(), GENERIC_READ, c.share, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE) << c.held;
+    Handle handle = files_->CreateReplacement("a:\\config.sys", "a:\\startwr2.new");
+    EXPECT_EQ(handle == kNoHandle, c.refused) << c.held;
+    if (c.refused) {
+      EXPECT_EQ(Explanation(Action::kOpen, "a:\\config.sys"),
+                OpenLine("a:\\config.sys", host_path, ErrorText(ERROR_SHARING_VIOLATION)));
+      EXPECT_FALSE(system_.PathExists(OnDrive('A', "startwr2.new"))) << c.held;
+    } else {
+      EXPECT_TRUE(files_->Close(handle));
+      EXPECT_TRUE(files_->Remove("a:\\startwr2.new"));
+    }
+    ::CloseHandle(other);
+  }
+}
+
+TEST_F(WindowsFilesTest, TheNewFileKeepsTheAttributesOfTheOldOne) {
+  const DWORD kMarked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  dir_.Write("a/config.sys", "old");
+  dir_.Write("a/autoexec.bat", "old");
+  ::SetFileAttributesW(ApiPath(OnDrive('A', "config.sys")).c_str(), kMarked);
+  ::SetFileAttributesW(ApiPath(OnDrive('A', "autoexec.bat")).c_str(), FILE_ATTRIBUTE_NORMAL);
+  if ((Attributes(OnDrive('A', "config.sys")) & kMarked) != kMarked) {
+    GTEST_SKIP() << "this file system keeps no hidden or system attribute";
+  }
+  ASSERT_TRUE(Replace("a:\\config.sys", "a:\\startwr2.new", "new"));
+  ASSERT_TRUE(Replace("a:\\autoexec.bat", "a:\\startwr1.new", "new"));
+  EXPECT_EQ(Attributes(OnDrive('A', "config.sys")) & kMarked, kMarked);
+  EXPECT_EQ(Attributes(OnDrive('A', "autoexec.bat")) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            0u);
+  EXPECT_EQ(ReadThrough(*files_, "a:\\config.sys"), "new");
+}
+
+TEST_F(WindowsFilesTest, EveryByteOfAFileGoesThroughUnchanged) {
+  const std::string bytes("line\r\nlf only\nlone cr\r\x1a after ctrl-z\0nul\r\n\x1a", 44);
+  ASSERT_TRUE(Replace("a:\\config.sys", "a:\\startwr2.new", bytes));
+  EXPECT_EQ(ReadWholeFile(dir_.path() / "a" / "config.sys"), bytes);
+  EXPECT_EQ(ReadThrough(*files_, "a:\\config.sys"), bytes);
+}
+
+TEST_F(WindowsFilesTest, TheConsolePassesEveryByteAndEndsWithItsWriter) {
+  const std::string bytes("y\r\nn\n\x1a\r9\0end", 12);
+  {
+    StandardHandleOnPipe input(STD_INPUT_HANDLE);
+    std::unique_ptr<host::HostFiles> files = Open(drives_);
+    input.Feed(bytes);
+    input.CloseWriter();
+    std::string read;
+    char chunk[5];
+    for (long n; (n = files->Read(dosfs::kStandardInput, chunk, sizeof chunk)) > 0;) {
+      read.append(chunk, n);
+    }
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(files->Read(dosfs::kStandardInput, chunk, sizeof chunk), 0);  // the end, no failure
+  }
+  StandardHandleOnPipe output(STD_OUTPUT_HANDLE);
+  std::unique_ptr<host::HostFiles> files = Open(drives_);
+  EXPECT_EQ(files->Write(dosfs::kStandardOutput, bytes.data(), bytes.size()), bytes.size());
+  EXPECT_EQ(output.Take(), bytes);
+  output.CloseReader();
+  EXPECT_EQ(files->Write(dosfs::kStandardOutput, "lost", 4), 0u);
+}
+
+TEST_F(WindowsFilesTest, AConsoleInputThatIsSlowIsWaitedFor) {
+  StandardHandleOnPipe input(STD_INPUT_HANDLE);
+  std::unique_ptr<host::HostFiles> files = Open(drives_);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    input.Feed("y\n");
+  });
+  char data[8];
+  EXPECT_EQ(files->Read(dosfs::kStandardInput, data, sizeof data), 2);  // not taken for the end
+  writer.join();
+  input.CloseWriter();
+  EXPECT_EQ(files->Read(dosfs::kStandardInput, data, sizeof data), 0);
+}
+
+TEST(WindowsLongPaths, ALongPathIsHandedOverInTheFormWithoutLimit) {
+  const std::string kName = "\\a-folder-name-thirty-characters";
+  std::string tail;
+  while (tail.size() < 300) tail += kName;
+  std::wstring wide_tail = Wide(tail);
+  struct Case {
+    std::string path;
+    std::wstring api_path;
+  } cases[] = {
+      {"C:\\dos\\c\\autoexec.bat", L"C:\\dos\\c\\autoexec.bat"},  // short: as it was
+      {"c/autoexec.bat", L"c/autoexec.bat"},
+      {"C:" + tail, L"\\\\?\\C:" + wide_tail},
+      {"C:/dos/.." + tail, L"\\\\?\\C:" + wide_tail},
+      {"\\\\server\\share" + tail, L"\\\\?\\UNC\\server\\share" + wide_tail},
+      {"\\\\?\\C:" + tail, L"\\\\?\\C:" + wide_tail},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(ApiPath(c.path) == c.api_path) << c.path;
+  // A relative path is made absolute from the current folder.
+  std::wstring relative = ApiPath(tail.substr(1));
+  EXPECT_EQ(relative.substr(0, 4), L"\\\\?\\");
+  EXPECT_EQ(relative.substr(relative.size() - wide_tail.size()), wide_tail);
+}
+
+TEST(WindowsLongPaths, AFloppyFolderFarPastTheOldLimitWorks) {
+  ScopedTempDir dir;
+  std::string folder = dir.path().string();
+  std::vector<std::string> made;
+  while (folder.size() < 400) {
+    folder += "\\a-folder-name-thirty-characters";
+    ASSERT_TRUE(::CreateDirectoryW(ApiPath(folder).c_str(), nullptr)) << folder.size();
+    made.push_back(folder);
+  }
+  host::DriveMap drives;
+  drives.folders['A'] = folder;
+  {
+    WindowsSystem system;
+    host::HostFiles files(host::OpenDrives(drives, system), system);
+    EXPECT_TRUE(system.Identify(folder)->folder);
+    EXPECT_TRUE(files.LockDrive('A'));
+    Handle handle = files.CreateReplacement("a:\\config.sys", "a:\\startwr2.new");
+    ASSERT_NE(handle, kNoHandle);
+    EXPECT_EQ(files.Write(handle, "long", 4), 4u);
+    EXPECT_EQ(files.Commit(handle), CommitResult::kDone);
+    EXPECT_TRUE(files.Close(handle));
+    EXPECT_TRUE(files.Rename("a:\\startwr2.new", "A:\\CONFIG.SYS"));
+    EXPECT_EQ(system.ListFolder(folder), (std::vector<std::string>{"CONFIG.SYS"}));
+    EXPECT_EQ(ReadThrough(files, "a:\\config.sys"), "long");
+    EXPECT_TRUE(files.Remove("a:\\config.sys"));
+    EXPECT_FALSE(files.Exists("a:\\config.sys"));
+  }
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    EXPECT_TRUE(::RemoveDirectoryW(ApiPath(*folder).c_str()));
+  }
+}
+
+TEST_F(WindowsFilesTest, OneProgramAtATimeChangesAFloppy) {
+  // The floppy's folder as another invocation might spell it.
+  host::DriveMap same_floppy = drives_;
+  same_floppy.folders['A'] += "\\.";
+  host::DriveMap other_floppy = drives_;
+  other_floppy.folders['A'] = drives_.folders['C'];
+
+  StandardHandleOnPipe error(STD_ERROR_HANDLE);
+  std::atomic<bool> release{false}, second_locked{false};
+  // A mutex belongs to a thread: each invocation has its own.
+  std::thread first([&] {
+    WindowsSystem system;
+    host::HostFiles files(host::OpenDrives(drives_, system), system);
+    EXPECT_TRUE(files.LockDrive('A'));
+    EXPECT_TRUE(files.LockDrive('A'));  // the same drive again: this program's already
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread second([&] {
+    WindowsSystem system;
+    host::HostFiles files(host::OpenDrives(same_floppy, system), system);
+    EXPECT_TRUE(files.LockDrive('A'));
+    second_locked = true;
+  });
+  const std::string kWaiting =
+      "startwright: waiting for another startwright to finish with drive A: (" +
+      same_floppy.folders['A'] + ")\n";
+  std::string said;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (said.size() < kWaiting.size() && std::chrono::steady_clock::now() < give_up) {
+    said += error.Take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(said, kWaiting);
+  EXPECT_FALSE(second_locked);
+  {
+    std::unique_ptr<host::HostFiles> files = Open(other_floppy);  // another floppy is free
+    EXPECT_TRUE(files->LockDrive('A'));
+    EXPECT_FALSE(files->LockDrive('E'));  // no folder: nothing to lock
+  }
+  release = true;
+  first.join();
+  second.join();
+  EXPECT_TRUE(second_locked);
+  EXPECT_EQ(error.Take(), "");
+}
+
+// The system calls themselves.
+TEST(WindowsSystem, PathsAreTextWithWindowsRules) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string root = dir.path().string();
+  dir.Folder("floppy");
+  const std::string floppy = root + "\\floppy";
+  struct Case {
+    std::string path;
+    std::string folder_of;  // FolderOf(path)
+    std::string resolved;   // ResolvePath(path)
+  } cases[] = {
+      {floppy, root, floppy},
+      {root + "/floppy", root, root + "/floppy"},  // the user's spelling is kept
+      {floppy + "\\", floppy, floppy + "\\"},
+      {floppy + "\\.", floppy, floppy + "\\."},
+      // The file calls trim a last name's closing spaces and dots, but not a
+      // folder's before further names: such a folder is resolved.
+      {floppy + " ", root, floppy},
+      {floppy + ". .", root, floppy},
+      {"C:\\", "C:\\", "C:\\"},
+      {"C:\\autoexec.bat", "C:\\", "C:\\autoexec.bat"},
+      {"C:autoexec.bat", "C:", "C:autoexec.bat"},  // in the current folder of drive C
+      {"\\\\server\\share\\autoexec.bat", "\\\\server\\share\\", "\\\\server\\share\\autoexec.bat"},
+      {"startwright.exe", ".", "startwright.exe"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(system.FolderOf(c.path), c.folder_of) << c.path;
+    EXPECT_EQ(system.ResolvePath(c.path), c.resolved) << c.path;
+  }
+  EXPECT_EQ(system.JoinPath("C:\\dos", "himem.sys"), "C:\\dos\\himem.sys");
+  EXPECT_EQ(system.JoinPath("C:\\", "config.sys"), "C:\\config.sys");
+  EXPECT_EQ(system.JoinPath("C:", "config.sys"), "C:config.sys");
+  EXPECT_EQ(system.JoinPath("C:/dos/", "x"), "C:/dos/x");
+}
+
+TEST(WindowsSystem, FoldersAreListedAndToldApartByTheirIdentity) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string a = dir.Folder("a").string();
+  const std::string empty = dir.Folder("empty").string();
+  const std::string file = dir.Write("a/file.txt", "x").string();
+  std::string upper = a;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  EXPECT_EQ(system.ListFolder(a), (std::vector<std::string>{"file.txt"}));
+  EXPECT_EQ(system.ListFolder(empty), std::vector<std::string>{});
+  EXPECT_EQ(system.ListFolder(file), std::nullopt);
+  EXPECT_EQ(system.ListFolder(a + "\\missing"), std::nullopt);
+  auto same = [&](const std::string& x, const std::string& y) {
+    std::optional<host::Identity> first = system.Identify(x), second = system.Identify(y);
+    return first && second && first->device == second->device && first->index == second->index;
+  };
+  EXPECT_TRUE(same(a, upper));
+  EXPECT_TRUE(same(a, a + "\\."));
+  EXPECT_FALSE(same(a, empty));
+  EXPECT_TRUE(system.Identify(a)->folder);
+  EXPECT_FALSE(system.Identify(file)->folder);
+  EXPECT_EQ(system.Identify(a + "\\missing"), std::nullopt);
+  EXPECT_FALSE(system.PathExists(a + "\\missing"));
+}
+
+TEST(WindowsSystem, KnowsTheFileItRunsFrom) {
+  WindowsSystem system;
+  std::string path = system.RunningProgramPath(nullptr);
+  const std::string kName = "startwright_host_tests.exe";
+  ASSERT_GT(path.size(), kName.size());
+  EXPECT_EQ(path.substr(path.size() - kName.size() - 1), "\\" + kName);
+  ASSERT_TRUE(system.Identify(path));
+  EXPECT_FALSE(system.Identify(path)->folder);
+  bool absolute = path.substr(1, 2) == ":\\" || path.substr(0, 2) == "\\\\";
+  EXPECT_TRUE(absolute) << path;
+}
+
+TEST(WindowsSystem, AFreshFileIsSharedForReadingAndRemovableWhileOpen) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string path = system.JoinPath(dir.path().string(), "startwr2.new");
+  std::string reason;
+  std::optional<host::SystemHandle> file = system.CreateExclusively(path, {}, reason);
+  ASSERT_TRUE(file) << reason;
+  EXPECT_EQ(system.Write(*file, "abc", 3, true, reason), 3);
+  EXPECT_EQ(ReadWholeFile(dir.path() / "startwr2.new"), "abc");  // another reader
+  EXPECT_EQ(system.CreateExclusively(path, {}, reason), std::nullopt);  // never replaces
+  EXPECT_EQ(reason, ErrorText(ERROR_FILE_EXISTS));
+  EXPECT_TRUE(system.Remove(path, reason)) << reason;
+  EXPECT_TRUE(system.Close(*file, reason));
+  EXPECT_FALSE(system.PathExists(path));
+}
+
+TEST(WindowsSystem, TextForTheUserGoesToAPipeAsUtf8) {
+  WindowsSystem system;
+  StandardHandleOnPipe output(STD_OUTPUT_HANDLE);
+  StandardHandleOnPipe error(STD_ERROR_HANDLE);
+  const std::string text = "default: C:\\Start Wright \xc3\xbc Jos\xc3\xa9\\data\n";
+  EXPECT_TRUE(system.WriteStandardOutput(text));
+  system.WriteErrorLine("startwright: J\xc3\xbcrgen");
+  EXPECT_EQ(output.Take(), text);
+  EXPECT_EQ(error.Take(), "startwright: J\xc3\xbcrgen\n");
+  output.CloseReader();
+  EXPECT_FALSE(system.WriteStandardOutput(text));
+}
+
+// What the floppy guard does when the program ends, reduced to one step:
+// it removes the fresh file, and says on standard error that it did (the
+// interrupt tests run in a child process, which the interrupt ends).
+class RemovingCleanup : public dosfs::Cleanup {
+ public:
+  RemovingCleanup(dosfs::DosFiles& files, const ScopedTempDir& dir) : files_(files), dir_(dir) {
+    files_.Close(files_.CreateReplacement("a:\\autoexec.bat", "a:\\startwr1.new"));
+    dosfs::ProgramEnd::SetCleanup(this);
+  }
+  void CleanUp() override {
+    bool removed = files_.Remove("a:\\startwr1.new") && !files_.Exists("a:\\startwr1.new");
+    std::fprintf(stderr, removed ? "cleanup removed the fresh file\n" : "cleanup failed\n");
+    std::error_code ignored;  // the child ends without destructors: its folder goes here
+    std::filesystem::remove_all(dir_.path(), ignored);
+  }
+
+ private:
+  dosfs::DosFiles& files_;
+  const ScopedTempDir& dir_;
+};
+
+const int kControlExit = static_cast<int>(STATUS_CONTROL_C_EXIT);
+
+TEST_F(WindowsFilesTest, AnInterruptIsActedOnAtTheNextFileService) {
+  EXPECT_EXIT(
+      {
+        dosfs::ProgramEnd end(system_);
+        RemovingCleanup cleanup(*files_, dir_);
+        HandleConsoleControl(CTRL_C_EVENT);
+        files_->Exists("a:\\autoexec.bat");
+        std::exit(0);  // not reached: the interrupt ends the program
+      },
+      testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file");
+}
+
+TEST_F(WindowsFilesTest, AClosedConsoleWaitsUntilTheFloppyIsPutBack) {
+  EXPECT_EXIT(
+      {
+        dosfs::ProgramEnd end(system_);
+        RemovingCleanup cleanup(*files_, dir_);
+        std::thread window_closed([] {
+          HandleConsoleControl(CTRL_CLOSE_EVENT);
+          ::ExitProcess(1);  // as Windows does once the handler returns
+        });
+        window_closed.detach();
+        while (!InterruptPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        files_->Exists("a:\\autoexec.bat");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file");
+}
+
+// Ctrl-C a moment after `body` has begun to wait for the console.
+template <typename Body>
+void ControlCDuring(Body body) {
+  std::thread control_c([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    HandleConsoleControl(CTRL_C_EVENT);
+    // Ended with the process: a thread that is itself ending as the process
+    // ends may hold what the run-time's end waits for.
+    ::Sleep(INFINITE);
+  });
+  control_c.detach();
+  body();
+}
+
+TEST_F(WindowsFilesTest, AnInterruptEndsAWaitForTheConsole) {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
+    EXPECT_EXIT(
+        {
+          // Fed by nobody and never closed, or read by nobody: it fills up.
+          StandardHandleOnPipe console(which);
+          std::unique_ptr<host::HostFiles> files = Open(drives_);
+          dosfs::ProgramEnd end(system_);
+          RemovingCleanup cleanup(*files, dir_);
+          ControlCDuring([&] {
+            std::string data(1 << 20, 'x');
+            if (which == STD_INPUT_HANDLE) files->Read(dosfs::kStandardInput, data.data(), 8);
+            else files->Write(dosfs::kStandardOutput, data.data(), data.size());
+          });
+          std::exit(0);
+        },
+        testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file")
+        << (which == STD_INPUT_HANDLE ? "input" : "output");
+  }
+}
+
+TEST(WindowsSystem, AReadLeftByAnInterruptIsWaitedForWhenAskedAgain) {
+  EXPECT_EXIT(
+      {
+        StandardHandleOnPipe input(STD_INPUT_HANDLE);
+        WindowsSystem system;
+        HandleConsoleControl(CTRL_C_EVENT);
+        char data[8] = {};
+        std::string reason;
+        const host::SystemHandle console = system.StandardInput();
+        long first = system.Read(console, data, sizeof data, true, reason);
+        input.Feed("y\n");
+        input.CloseWriter();
+        long again = system.Read(console, data, sizeof data, false, reason);
+        long end = system.Read(console, data + 2, sizeof data - 2, false, reason);
+        std::fprintf(stderr, "read %ld, %ld, %ld: %s\n", first, again, end, data);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "read -2, 2, 0: y");
+}
+
+}  // namespace
+}  // namespace windows
