@@ -69,9 +69,9 @@ class DosFiles {
   // True when something (a file, a folder, a link) stands at the name.
   virtual bool Exists(std::string_view path) = 0;
 
-  // Gives the entry at `from` the name `to`, which must not exist in any
-  // case; a link is moved as a link. Returns false when refused; nothing
-  // changes then.
+  // Gives the entry at `from` the name `to` on the same drive, which must
+  // not exist in any case; a link is moved as a link. Returns false when
+  // refused; nothing changes then.
   virtual bool Rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the entry at `path` (a link itself, never what it leads to).

@@ -286,6 +286,7 @@ TYPED_TEST(DosFilesContract, ARenameMovesTheEntryAndNeverReplacesOne) {
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\taken.txt"));  // taken in another case
   EXPECT_FALSE(this->files().Rename("a:\\missing.txt", "a:\\other.txt"));
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\nodir\\to.txt"));
+  EXPECT_FALSE(this->files().Rename("a:\\from.txt", "c:\\from.txt"));  // another drive
   EXPECT_EQ(this->layer_.Stored("a:\\from.txt"), "from");
   EXPECT_EQ(this->layer_.Stored("a:\\taken.txt"), "taken");
   ASSERT_TRUE(this->files().Rename("a:\\FROM.TXT", "a:\\to.txt"));

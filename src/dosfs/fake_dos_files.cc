@@ -10,6 +10,9 @@ namespace {
 
 bool IsConsole(Handle handle) { return handle == kStandardInput || handle == kStandardOutput; }
 
+// The drive letter of a key, or 0 for the current directory.
+char DriveOf(const std::string& key) { return key.size() > 1 && key[1] == ':' ? key[0] : 0; }
+
 }  // namespace
 
 std::string FakeDosFiles::Key(std::string_view path) {
@@ -225,7 +228,7 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
   std::string to_key = Key(to);
   auto found = entries_.find(from_key);
   if (found == entries_.end() || entries_.count(to_key) != 0 || !FolderOfExists(to_key) ||
-      OpenForWriting(from_key) ||
+      DriveOf(from_key) != DriveOf(to_key) || OpenForWriting(from_key) ||
       FaultsOf(from_key).failing_rename || FaultsOf(to_key).failing_rename) {
     log_.push_back("refused rename " + from_key + " to " + to_key);
     return false;

@@ -207,8 +207,10 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
   std::string reason;
   if (source->place.status != Status::kExists) {
     reason = system_.ReasonFor(Trouble::kNoSuchFile);
-  } else if (target->place.status == Status::kExists || source->drive != target->drive) {
+  } else if (target->place.status == Status::kExists) {
     reason = system_.ReasonFor(Trouble::kNameTaken);
+  } else if (source->drive != target->drive) {
+    reason = system_.ReasonFor(Trouble::kOtherDrive);
   } else if (source->drive->Move(source->place, target->place, reason)) {
     return true;
   }

@@ -60,6 +60,7 @@ enum class Trouble {
   kNoFolder,    // a folder on the way is missing or is not a folder
   kNameTaken,   // something stands at the name already
   kNoRoom,      // the device took none of the bytes written
+  kOtherDrive,  // a rename from one drive to another
 };
 
 // Everything the host program asks of its operating system: the system

@@ -245,6 +245,7 @@ std::string PosixSystem::ReasonFor(host::Trouble trouble) const {
     case host::Trouble::kNoSuchFile:
     case host::Trouble::kNoFolder: return ErrorText(ENOENT);
     case host::Trouble::kNameTaken: return ErrorText(EEXIST);
+    case host::Trouble::kOtherDrive: return ErrorText(EXDEV);
     case host::Trouble::kNoRoom: break;
   }
   return ErrorText(ENOSPC);

@@ -350,6 +350,7 @@ std::string WindowsSystem::ReasonFor(host::Trouble trouble) const {
     case host::Trouble::kNoSuchFile: return ErrorText(ERROR_FILE_NOT_FOUND);
     case host::Trouble::kNoFolder: return ErrorText(ERROR_PATH_NOT_FOUND);
     case host::Trouble::kNameTaken: return ErrorText(ERROR_ALREADY_EXISTS);
+    case host::Trouble::kOtherDrive: return ErrorText(ERROR_NOT_SAME_DEVICE);
     case host::Trouble::kNoRoom: break;
   }
   return ErrorText(ERROR_DISK_FULL);
