@@ -77,6 +77,8 @@ void OutputStream::Close() {
   if (handle_ == dosfs::kNoHandle) return;
   Flush();
   if (is_console()) return;
+  // A closed stream may be kept for a while: it holds no memory.
+  pending_.shrink_to_fit();
   // Closing commits, so that a success means the data is on the disk.
   if (files_->Commit(handle_) == dosfs::CommitResult::kFailed) FailBootDiskFile();
   dosfs::Handle handle = std::exchange(handle_, dosfs::kNoHandle);
