@@ -2,6 +2,8 @@
 #define STARTWRIGHT_DOSFS_DOS_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "dosfs/sizes.h"
@@ -22,7 +24,22 @@ enum class CommitResult {
 };
 
 // What the program was doing when it failed, for a host's explanation.
-enum class Action { kOpen, kRead, kWrite, kAllocate };
+enum class Action {
+  kOpen,
+  kRead,
+  kWrite,
+  kAllocate,
+  kCreate,  // the replacement record could not be made or read back
+  kRemove,  // a file the program meant to remove is left
+  kInUse,   // the record names a run of another machine or platform
+};
+
+// What a replacement record's owner is, as this platform can tell.
+enum class OwnerState {
+  kGone,     // it has ended: its record may be finished
+  kRunning,  // it still runs here: wait for it
+  kForeign,  // another machine or platform: it cannot be told
+};
 
 // The DOS file services the program relies on, and nothing more. Paths are
 // DOS paths ("c:\config.sys", "boot.dat"); a name without a drive is looked
@@ -66,22 +83,60 @@ class DosFiles {
   // closing one of its handles changes nothing and succeeds.
   virtual bool Close(Handle handle) = 0;
 
-  // True when something (a file, a folder, a link) stands at the name.
+  // Creates a new empty file at `path`, where nothing may stand in any
+  // case, for writing, with the archive attribute. Returns kNoHandle when
+  // refused; nothing is changed then.
+  virtual Handle CreateNew(std::string_view path) = 0;
+
+  // Moves the position of an open file to `offset` bytes from its start:
+  // the next Read or Write starts there.
+  virtual bool Seek(Handle handle, std::uint32_t offset) = 0;
+
+  // True when something (a file, a folder, a link) stands at the name, in
+  // any case.
   virtual bool Exists(std::string_view path) = 0;
 
-  // Gives the entry at `from` the name `to` on the same drive, which must
-  // not exist in any case; a link is moved as a link. Returns false when
-  // refused; nothing changes then.
+  // The name of the entry that `path` leads to, spelled as its drive keeps
+  // it (on a host, the host file's own name), or empty when nothing stands
+  // there. Where several entries match, it is the one the program uses.
+  virtual std::string FoundName(std::string_view path) = 0;
+
+  // True when an entry stands at exactly this name. DOS names ignore case
+  // anyway; on a host the last name must be spelled exactly so.
+  virtual bool ExistsExactly(std::string_view path) = 0;
+
+  // Gives the entry at exactly `from` the name `to` on the same drive,
+  // where nothing may stand at exactly that name; a link is moved as a
+  // link. Returns false when refused; nothing changes then.
   virtual bool Rename(std::string_view from, std::string_view to) = 0;
 
-  // Removes the entry at `path` (a link itself, never what it leads to).
-  // Returns false when refused or when nothing is there.
+  // Removes the entry at exactly `path` (a link itself, never what it leads
+  // to). Returns false when refused or when nothing is there.
   virtual bool Remove(std::string_view path) = 0;
+
+  // Makes sure that the entries created, renamed or removed in the folder
+  // that holds `path` are on the device, and that what is read from that
+  // drive next comes from the device rather than from what the system
+  // remembers of it, where the system can tell the two apart.
+  virtual CommitResult CommitFolder(std::string_view path) = 0;
 
   // Waits until this program alone may change the files of `drive`, for as
   // long as it runs. Returns false where the drive cannot be locked; the
   // program then goes on without.
   virtual bool LockDrive(char drive) = 0;
+
+  // Waits a short while (some 50 ms) for another invocation that changes
+  // the files of `drive`. The first wait of a run tells the user, where the
+  // platform has a place for it. An interrupt during the wait ends the
+  // program, as at any file service.
+  virtual void WaitForDrive(char drive) = 0;
+
+  // The lines (each ended by a line feed) that tell this process from every
+  // other in a replacement record: empty where the platform runs one
+  // program at a time.
+  virtual std::string OwnerMark() = 0;
+  // What the process a record's non-empty `mark` names is now.
+  virtual OwnerState JudgeOwner(std::string_view mark) = 0;
 
   // Tells the user, where the platform has a place for it (a host's standard
   // error), why the last `failed` action on `path` failed. The console

@@ -2,6 +2,7 @@
 #define STARTWRIGHT_HOST_DRIVE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ class Drive {
   virtual long Write(File file, const char* data, std::size_t size, bool interruptible,
                      std::string& reason) = 0;
   virtual dosfs::CommitResult Commit(File file, std::string& reason) = 0;
+  virtual bool Seek(File file, std::uint64_t offset, std::string& reason) = 0;
+  // Commits the entries of the folder that holds `place`.
+  virtual dosfs::CommitResult CommitFolder(const Place& place, std::string& reason) = 0;
   virtual bool Close(File file, std::string& reason) = 0;
   // Moves the entry at `from` to `to`, where nothing stands.
   virtual bool Move(const Place& from, const Place& to, std::string& reason) = 0;

@@ -47,6 +47,17 @@ struct Identity {
   std::uint64_t index = 0;
 };
 
+// What tells one process from every other that ever ran: on its platform
+// and host, its process id and what tells that process from others that had
+// the same id (the boot it runs in, and when it started).
+struct ProcessMark {
+  std::string platform;  // "linux", "posix" or "windows"
+  std::string host;      // the host name
+  std::string boot;      // what names this boot of the host, where the host tells it
+  std::uint64_t pid = 0;
+  std::string start;     // when the process started, in the platform's own terms
+};
+
 enum class LockResult {
   kLocked,  // this process holds the lock until it ends
   kHeld,    // another program holds it
@@ -119,6 +130,11 @@ class HostSystem : public dosfs::ProcessExit {
   virtual long Write(SystemHandle handle, const char* data, std::size_t size, bool interruptible,
                      std::string& reason) = 0;
   virtual dosfs::CommitResult Commit(SystemHandle handle, std::string& reason) = 0;
+  // Moves the position of an open file to `offset` bytes from its start.
+  virtual bool Seek(SystemHandle handle, std::uint64_t offset, std::string& reason) = 0;
+  // Makes sure that the entries created, renamed or removed in `folder`
+  // are on the device; kNotSupported where the folder cannot be committed.
+  virtual dosfs::CommitResult CommitFolder(const std::string& folder, std::string& reason) = 0;
   // The handle is released even when the close fails.
   virtual bool Close(SystemHandle handle, std::string& reason) = 0;
   // Gives `from` the name `to`, never replacing what stands at `to`; a link
@@ -132,6 +148,14 @@ class HostSystem : public dosfs::ProcessExit {
   virtual LockResult Lock(const std::string& path, bool wait) = 0;
 
   virtual std::string ReasonFor(Trouble trouble) const = 0;
+
+  // This process, as a replacement record names its owner.
+  virtual ProcessMark ThisProcess() = 0;
+  // Whether the process that `mark` names, of this platform, host and boot,
+  // still runs.
+  virtual bool StillRuns(const ProcessMark& mark) = 0;
+  // Sleeps for `milliseconds`, or less when an interrupt comes.
+  virtual void Pause(int milliseconds) = 0;
 
   // Writes one line, and a line break, on standard error.
   virtual void WriteErrorLine(const std::string& line) = 0;
