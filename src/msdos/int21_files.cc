@@ -2,8 +2,12 @@
 
 #include <cstdint>
 
+#include "msdos/dos_name.h"
+#include "msdos/found_name.h"
 #include "msdos/int21.h"
+#include "msdos/room_check.h"
 #include "msdos/runtime/exit_to_dos.h"
+#include "msdos/timer_ticks.h"
 
 namespace msdos {
 
@@ -13,8 +17,11 @@ using dosfs::Handle;
 using dosfs::kNoHandle;
 
 constexpr std::uint16_t kReadOnly = 0x01;
+constexpr std::uint16_t kHidden = 0x02;
+constexpr std::uint16_t kSystem = 0x04;
 constexpr std::uint16_t kVolumeLabel = 0x08;
 constexpr std::uint16_t kDirectory = 0x10;
+constexpr std::uint16_t kArchive = 0x20;
 constexpr std::uint16_t kCharacterDevice = 0x80;  // in the device information word
 
 constexpr std::uint16_t kOpenForReading = 0x3d00;
@@ -23,25 +30,6 @@ constexpr std::uint16_t kOpenForWriting = 0x3d01;
 // Never more than this in one read or write, so that the count fits a
 // register and no buffer wraps the segment.
 constexpr std::size_t kLargestTransfer = 0x8000;
-
-// A path as DOS takes it: at most 127 bytes and a NUL. A longer path, or
-// one holding a NUL, names nothing.
-class DosName {
- public:
-  explicit DosName(std::string_view path) : valid_(path.size() < sizeof text_) {
-    for (std::size_t i = 0; valid_ && i < path.size(); ++i) {
-      text_[i] = path[i];
-      valid_ = path[i] != '\0';
-    }
-    text_[valid_ ? path.size() : 0] = '\0';
-  }
-  bool valid() const { return valid_; }
-  std::uint16_t offset() const { return OffsetOf(text_); }
-
- private:
-  bool valid_;
-  char text_[128];
-};
 
 // The attributes of whatever stands at the name; false when nothing does.
 bool GetAttributes(const DosName& name, std::uint16_t& attributes) {
@@ -83,9 +71,11 @@ bool OpensAsFile(const DosName& name, std::uint16_t function) {
   return !device;
 }
 
-// True when the entry at `name`, if any, may be replaced by a new file.
-bool MayBeReplaced(const DosName& name) {
+// True when the entry at `name`, if any, may be replaced by a new file;
+// `kept` receives the attributes the new file takes over from it.
+bool MayBeReplaced(const DosName& name, std::uint16_t& kept) {
   std::uint16_t attributes = 0;
+  kept = 0;
   if (!GetAttributes(name, attributes)) {
     // Nothing there, or a device that the attributes call does not know.
     Handle probe = Open(name, kOpenForReading);
@@ -95,22 +85,25 @@ bool MayBeReplaced(const DosName& name) {
     return !device;
   }
   if ((attributes & (kReadOnly | kVolumeLabel | kDirectory)) != 0) return false;
+  kept = attributes & (kHidden | kSystem);
   // The attributes do not show a file that another program holds, a
   // write-protected medium or a device: an open for writing does.
   return OpensAsFile(name, kOpenForWriting);
 }
 
-// Creates the file, which must not exist yet (function 5Bh; before DOS 3 a
-// check and function 3Ch).
-Handle CreateNew(const DosName& name) {
+// Creates the file with the attributes, where nothing stands at its name
+// (function 5Bh; before DOS 3 a check and function 3Ch).
+Handle CreateFresh(const DosName& name, std::uint16_t attributes) {
   Registers call;
   call.ax = 0x5b00;
+  call.cx = attributes;
   call.dx = name.offset();
   if (CallDos(call)) return static_cast<Handle>(call.ax);
-  std::uint16_t attributes = 0;
-  if (call.ax != kInvalidFunction || GetAttributes(name, attributes)) return kNoHandle;
+  std::uint16_t found = 0;
+  if (call.ax != kInvalidFunction || GetAttributes(name, found)) return kNoHandle;
   call = Registers{};
   call.ax = 0x3c00;
+  call.cx = attributes;
   call.dx = name.offset();
   return CallDos(call) ? static_cast<Handle>(call.ax) : kNoHandle;
 }
@@ -137,8 +130,9 @@ Handle Int21Files::OpenExisting(std::string_view path) {
 Handle Int21Files::CreateReplacement(std::string_view path, std::string_view temporary) {
   DosName target(path);
   DosName fresh(temporary);
-  if (!target.valid() || !fresh.valid() || !MayBeReplaced(target)) return kNoHandle;
-  return CreateNew(fresh);
+  std::uint16_t kept = 0;
+  if (!target.valid() || !fresh.valid() || !MayBeReplaced(target, kept)) return kNoHandle;
+  return CreateFresh(fresh, kArchive | kept);
 }
 
 long Int21Files::Read(Handle handle, char* data, std::size_t size) {
@@ -156,6 +150,7 @@ std::size_t Int21Files::Write(Handle handle, const char* data, std::size_t size)
   std::size_t done = 0;
   while (done < size) {
     std::size_t chunk = size - done < kLargestTransfer ? size - done : kLargestTransfer;
+    if (!HasRoomFor(handle, static_cast<std::uint16_t>(chunk))) break;
     Registers call;
     call.ax = 0x4000;
     call.bx = static_cast<std::uint16_t>(handle);
@@ -183,10 +178,31 @@ bool Int21Files::Close(Handle handle) {
   return CloseHandle(handle);
 }
 
+Handle Int21Files::CreateNew(std::string_view path) {
+  DosName name(path);
+  return name.valid() ? CreateFresh(name, kArchive) : kNoHandle;
+}
+
+bool Int21Files::Seek(Handle handle, std::uint32_t offset) {
+  Registers call;
+  call.ax = 0x4200;
+  call.bx = static_cast<std::uint16_t>(handle);
+  call.cx = static_cast<std::uint16_t>(offset >> 16);
+  call.dx = static_cast<std::uint16_t>(offset);
+  return CallDos(call);
+}
+
 bool Int21Files::Exists(std::string_view path) {
   DosName name(path);
   std::uint16_t attributes = 0;
   return name.valid() && GetAttributes(name, attributes);
+}
+
+std::string Int21Files::FoundName(std::string_view path) {
+  // A name with wildcards finds some entry, but leads to none.
+  DosName name(path);
+  if (!name.valid() || path.find_first_of("?*") != std::string_view::npos) return {};
+  return FindFirstName(name);
 }
 
 bool Int21Files::Rename(std::string_view from, std::string_view to) {
@@ -209,9 +225,31 @@ bool Int21Files::Remove(std::string_view path) {
   return CallDos(call);
 }
 
+dosfs::CommitResult Int21Files::CommitFolder(std::string_view path) {
+  // A disk reset (0Dh) writes every buffer DOS holds, directories and FATs
+  // included, and makes DOS read the disk again next time. It knows no
+  // failure.
+  static_cast<void>(path);
+  Registers call;
+  call.ax = 0x0d00;
+  CallDos(call);
+  return dosfs::CommitResult::kDone;
+}
+
 bool Int21Files::LockDrive(char drive) {
   static_cast<void>(drive);
   return false;
+}
+
+void Int21Files::WaitForDrive(char drive) {
+  static_cast<void>(drive);
+  WaitOneTick();
+}
+
+dosfs::OwnerState Int21Files::JudgeOwner(std::string_view mark) {
+  // A mark is written by a host program, whose processes DOS cannot see.
+  static_cast<void>(mark);
+  return dosfs::OwnerState::kForeign;
 }
 
 void Int21Files::Exit(int status) { runtime::ExitToDos(status); }

@@ -21,11 +21,23 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
   std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
   dosfs::CommitResult Commit(dosfs::Handle handle) override;
   bool Close(dosfs::Handle handle) override;
+  dosfs::Handle CreateNew(std::string_view path) override;
+  bool Seek(dosfs::Handle handle, std::uint32_t offset) override;
   bool Exists(std::string_view path) override;
+  std::string FoundName(std::string_view path) override;
+  // DOS names ignore case: whatever stands at the name stands at exactly it.
+  bool ExistsExactly(std::string_view path) override { return Exists(path); }
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
-  // DOS runs one program at a time: there is nothing to lock against.
+  dosfs::CommitResult CommitFolder(std::string_view path) override;
+  // DOS runs one program at a time: there is nothing to lock against, and
+  // nothing else changes the drive while this program waits.
   bool LockDrive(char drive) override;
+  void WaitForDrive(char drive) override;
+  // A record this program writes names no owner: whatever finds it later
+  // finds this program ended. One that names an owner comes from a host.
+  std::string OwnerMark() override { return {}; }
+  dosfs::OwnerState JudgeOwner(std::string_view mark) override;
 
   [[noreturn]] void Exit(int status) override;
 };
