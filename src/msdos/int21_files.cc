@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "msdos/dos_name.h"
+#include "msdos/file_position.h"
 #include "msdos/found_name.h"
 #include "msdos/int21.h"
 #include "msdos/room_check.h"
@@ -167,9 +168,16 @@ dosfs::CommitResult Int21Files::Commit(Handle handle) {
   Registers call;
   call.ax = 0x6800;
   call.bx = static_cast<std::uint16_t>(handle);
-  if (CallDos(call)) return dosfs::CommitResult::kDone;
-  return call.ax == kInvalidFunction ? dosfs::CommitResult::kNotSupported
-                                     : dosfs::CommitResult::kFailed;
+  if (!CallDos(call)) {
+    return call.ax == kInvalidFunction ? dosfs::CommitResult::kNotSupported
+                                       : dosfs::CommitResult::kFailed;
+  }
+  // DOSBox keeps what is written to a folder drive in a buffer of its own,
+  // which function 68h leaves alone and another handle does not see: a move
+  // of the position empties it.
+  std::uint32_t position = 0;
+  return MovePosition(handle, From::kHere, 0, position) ? dosfs::CommitResult::kDone
+                                                         : dosfs::CommitResult::kFailed;
 }
 
 bool Int21Files::Close(Handle handle) {
@@ -184,12 +192,8 @@ Handle Int21Files::CreateNew(std::string_view path) {
 }
 
 bool Int21Files::Seek(Handle handle, std::uint32_t offset) {
-  Registers call;
-  call.ax = 0x4200;
-  call.bx = static_cast<std::uint16_t>(handle);
-  call.cx = static_cast<std::uint16_t>(offset >> 16);
-  call.dx = static_cast<std::uint16_t>(offset);
-  return CallDos(call);
+  std::uint32_t position = 0;
+  return MovePosition(handle, From::kStart, offset, position) && position == offset;
 }
 
 bool Int21Files::Exists(std::string_view path) {

@@ -1,5 +1,6 @@
 #include "msdos/room_check.h"
 
+#include "msdos/file_position.h"
 #include "msdos/free_space.h"
 #include "msdos/int21.h"
 
@@ -32,25 +33,12 @@ bool RoomOf(std::uint8_t drive, DriveRoom& room) {
   return true;
 }
 
-// Moves the file's position by `how` (42h: 0 from the start, 1 from here,
-// 2 from the end) and gives the new one.
-bool MovePosition(dosfs::Handle handle, std::uint8_t how, std::uint32_t offset,
-                  std::uint32_t& position) {
-  Registers call;
-  call.ax = static_cast<std::uint16_t>(0x4200 | how);
-  call.bx = static_cast<std::uint16_t>(handle);
-  call.cx = static_cast<std::uint16_t>(offset >> 16);
-  call.dx = static_cast<std::uint16_t>(offset);
-  if (!CallDos(call)) return false;
-  position = static_cast<std::uint32_t>(call.dx) << 16 | call.ax;
-  return true;
-}
-
 // The file's position and size, the position left as it was.
 bool PositionAndSize(dosfs::Handle handle, std::uint32_t& position, std::uint32_t& size) {
   std::uint32_t back = 0;
-  return MovePosition(handle, 1, 0, position) && MovePosition(handle, 2, 0, size) &&
-         MovePosition(handle, 0, position, back);
+  return MovePosition(handle, From::kHere, 0, position) &&
+         MovePosition(handle, From::kEnd, 0, size) &&
+         MovePosition(handle, From::kStart, position, back);
 }
 
 }  // namespace
