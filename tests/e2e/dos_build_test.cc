@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "dos_floppies.h"
 #include "expected_console.h"
 #include "program_under_test.h"
 #include "scoped_temp_dir.h"
@@ -22,30 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSource = STARTWRIGHT_SOURCE_DIR;
-
-// A floppy's files by upper-case name: DOSBox gives the files it creates
-// upper-case names, where the host build keeps the program's spelling. Two
-// host files of one DOS name (a new file made beside an old one of another
-// case) are a fault, and show as such.
-using Floppy = std::map<std::string, std::string>;
-
-Floppy ReadFloppy(const fs::path& folder) {
-  Floppy floppy;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string contents = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path());
-    auto [at, fresh] = floppy.emplace(name, contents);
-    if (!fresh) at->second = "<two files of this name>";
-  }
-  return floppy;
-}
-
-std::vector<std::string> NamesOn(const Floppy& floppy) {
-  std::vector<std::string> names;
-  for (const auto& entry : floppy) names.push_back(entry.first);
-  return names;
-}
 
 // How many lines of `text` have at least `length` bytes before their end.
 int LinesOfAtLeast(const std::string& text, std::size_t length) {
@@ -101,7 +76,7 @@ class TwinMachine {
                                           "--data",  (dir_.path() / "data").string()};
     ProcessResult result = dos ? RunProgram(arguments, input)
                                : RunProcess(STARTWRIGHT_BINARY, arguments, input);
-    return {result.status, result.out, result.err, ReadFloppy(dir_.path() / floppy)};
+    return {result.status, result.out, result.err, ReadFloppyFolder(dir_.path() / floppy)};
   }
 
   ScopedTempDir dir_;
@@ -254,7 +229,7 @@ TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
     machine.Append(c.file, c.text + "\r\n");
     machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
     machine.WriteFloppy("CONFIG.SYS", "old system file\r\n");
-    Floppy before = ReadFloppy(machine.path() / "a-dos");
+    Floppy before = ReadFloppyFolder(machine.path() / "a-dos");
     Outcome dos = machine.RunDos("n\nn\n2\n");
     EXPECT_EQ(dos.status, 255);
     EXPECT_EQ(dos.out, expected::kQuestions +
@@ -306,7 +281,7 @@ TEST_F(DosBuild, AReadOnlyFloppyFileIsRefusedAsOnTheHost) {
     ASSERT_EQ(::chown(machine.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ::setenv("STARTWRIGHT_DOSBOX_USER", "nobody", 1);
   }
-  Floppy before = ReadFloppy(machine.path() / "a-dos");
+  Floppy before = ReadFloppyFolder(machine.path() / "a-dos");
   Outcome host = machine.RunHost("n\nn\n2\n");
   Outcome dos = machine.RunDos("n\nn\n2\n");
   ::unsetenv("STARTWRIGHT_DOSBOX_USER");
