@@ -239,7 +239,10 @@ TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
   }
 }
 
-TEST_F(DosBuild, LeftoversOfARunCutShortAreTidiedAsOnTheHost) {
+TEST_F(DosBuild, LeftoversOfAnEarlierVersionAreNeverTouchedAsOnTheHost) {
+  // An earlier version kept no record: its temporary names are files like
+  // any other, which a run neither finishes nor removes, whether it ends
+  // early (without boot.dat) or puts its own pair in place.
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> floppy;
@@ -250,15 +253,27 @@ TEST_F(DosBuild, LeftoversOfARunCutShortAreTidiedAsOnTheHost) {
       {"first in place", {{"AUTOEXEC.BAT", "new\r\n"}, {"STARTWR1.OLD", "old\r\n"},
                           {"STARTWR2.NEW", "new\r\n"}, {"CONFIG.SYS", "old\r\n"}}},
       {"both in place", {{"AUTOEXEC.BAT", "new\r\n"}, {"STARTWR1.OLD", "old\r\n"},
-                         {"CONFIG.SYS", "new\r\n"}, {"STARTWR2.OLD", "old\r\n"}}},
+                         {"CONFIG.SYS", "new\r\n"}, {"startwr2.old", "old\r\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TwinMachine machine;
-    for (const auto& [name, contents] : c.floppy) machine.WriteFloppy(name, contents);
-    // Without boot.dat the run ends before it writes: only the tidying shows.
-    machine.Remove("data/boot.dat");
-    ExpectSameAsHost(machine, "n\nn\n2\n");
+    for (bool whole_run : {false, true}) {
+      SCOPED_TRACE(whole_run ? "whole run" : "without boot.dat");
+      TwinMachine machine;
+      for (const auto& [name, contents] : c.floppy) machine.WriteFloppy(name, contents);
+      if (!whole_run) machine.Remove("data/boot.dat");
+      const Floppy before = ReadFloppyFolder(machine.path() / "a-dos");
+      Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+      EXPECT_EQ(host.status, whole_run ? 0 : 255);
+      for (const auto& [name, contents] : before) {
+        if (name.starts_with("STARTWR")) {
+          EXPECT_EQ(host.floppy[name], contents) << name;
+        }
+      }
+      if (!whole_run) {
+        EXPECT_EQ(host.floppy, before);
+      }
+    }
   }
 }
 
