@@ -93,15 +93,19 @@ bool MayBeReplaced(const DosName& name, std::uint16_t& kept) {
 }
 
 // Creates the file with the attributes, where nothing stands at its name
-// (function 5Bh; before DOS 3 a check and function 3Ch).
+// (function 5Bh; before DOS 3, function 3Ch). Whatever stands there is
+// looked for first: DOSBox's 5Bh takes a folder at the name for nothing and
+// adds a second entry of that name beside it. Nothing can come between the
+// two calls, as DOS runs one program at a time.
 Handle CreateFresh(const DosName& name, std::uint16_t attributes) {
+  std::uint16_t found = 0;
+  if (GetAttributes(name, found)) return kNoHandle;
   Registers call;
   call.ax = 0x5b00;
   call.cx = attributes;
   call.dx = name.offset();
   if (CallDos(call)) return static_cast<Handle>(call.ax);
-  std::uint16_t found = 0;
-  if (call.ax != kInvalidFunction || GetAttributes(name, found)) return kNoHandle;
+  if (call.ax != kInvalidFunction) return kNoHandle;
   call = Registers{};
   call.ax = 0x3c00;
   call.cx = attributes;

@@ -60,6 +60,10 @@ class ImageMachine {
                       fs::perm_options::remove);
     }
   }
+  void PutFolder(const std::string& name) const {
+    image_.MakeFolder(name);
+    dir_.Folder("a-host/" + name);
+  }
   void Append(const std::string& relative, const std::string& text) const {
     dir_.Write(relative, ReadWholeFile(dir_.path() / relative) + text);
   }
@@ -206,11 +210,12 @@ TEST_F(DosImage, NewBootFilesKeepTheHiddenAndSystemAttributesAndGetArchive) {
 
 TEST_F(DosImage, FilesAtTheProgramsNamesThatNoRecordListsAreNeverTouched) {
   // Leftovers of an earlier version (which kept no record), and files of
-  // the user's at every temporary name in any case and with any attribute:
-  // the run takes other names and leaves these as they are.
+  // the user's at every temporary name in any case and with any attribute,
+  // or a folder: the run takes other names and leaves these as they are.
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, const char*>> files;  // name, attributes
+    const char* folder = nullptr;
   } cases[] = {
       {"an earlier version's kept old file", {{"STARTWR1.OLD", ""}}},
       {"an earlier version's fresh files", {{"STARTWR1.NEW", ""}, {"STARTWR2.NEW", "+h"}}},
@@ -218,6 +223,7 @@ TEST_F(DosImage, FilesAtTheProgramsNamesThatNoRecordListsAreNeverTouched) {
                           {"STARTWR2.NEW", "+s"}, {"STARTWR2.OLD", "+r"}}},
       {"all four in other cases", {{"startwr1.new", "+h +s"}, {"StartWr1.Old", ""},
                                    {"startWR2.NEW", "+r"}, {"Startwr2.old", "+h"}}},
+      {"a folder and a file", {{"STARTWR2.OLD", "+s"}}, "STARTWR1.NEW"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,6 +235,7 @@ TEST_F(DosImage, FilesAtTheProgramsNamesThatNoRecordListsAreNeverTouched) {
       machine.Put(name, std::string("kept: ") + name + "\r\n", attributes);
       names.push_back(name);
     }
+    if (c.folder) machine.PutFolder(c.folder);
     const Floppy before = machine.image().Files();
     const auto attributes = AttributesOf(machine.image(), names);
     Outcome dos = ExpectSameAsHost(machine);
@@ -261,8 +268,7 @@ TEST_F(DosImage, AFileOfTheUsersAtTheRecordsNameStopsTheRunAndStaysAsItIs) {
     if (c.contents) {
       machine.Put(c.name, c.contents, c.attributes);
     } else {
-      machine.image().MakeFolder(c.name);
-      fs::create_directory(machine.path() / "a-host" / c.name);
+      machine.PutFolder(c.name);
     }
     const Floppy before = machine.image().Files();
     const auto attributes = AttributesOf(machine.image(), {"AUTOEXEC.BAT", "CONFIG.SYS", c.name});
