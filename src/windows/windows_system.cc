@@ -313,8 +313,9 @@ dosfs::CommitResult WindowsSystem::CommitFolder(const std::string& folder, std::
   if (opened != INVALID_HANDLE_VALUE) ::CloseHandle(opened);
   if (flushed) return dosfs::CommitResult::kDone;
   // A file system that cannot flush a folder refuses the flush, or a
-  // handle that could make it, as access denied or as an invalid request.
-  if (CannotCommit(error) || error == ERROR_ACCESS_DENIED) {
+  // handle that could make it, as access denied or as an invalid request
+  // or parameter (Wine, where the Unix folder refuses fsync).
+  if (CannotCommit(error) || error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_PARAMETER) {
     return dosfs::CommitResult::kNotSupported;
   }
   reason = ErrorText(error);
