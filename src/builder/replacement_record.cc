@@ -50,6 +50,7 @@ ReplacementRecord::Made ReplacementRecord::Create(const RecordSlot& slot) {
   if (handle_ == dosfs::kNoHandle) {
     return files_.Exists(kRecordPath) ? Made::kTaken : Made::kFailed;
   }
+  made_ = true;
   slot_ = slot;
   slot_size_ = SlotSizeFor(slot_);
   // Both slots are written at once, so that the record's size tells theirs.
@@ -80,11 +81,13 @@ bool ReplacementRecord::Advance(Phase phase, int swapped) {
 
 bool ReplacementRecord::Remove() {
   if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
-  return files_.Remove(kRecordPath) &&
-         files_.CommitFolder(kRecordPath) != dosfs::CommitResult::kFailed;
+  if (!files_.Remove(kRecordPath)) return false;
+  made_ = false;
+  return files_.CommitFolder(kRecordPath) != dosfs::CommitResult::kFailed;
 }
 
 void ReplacementRecord::Keep() {
+  made_ = false;
   if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
 }
 
@@ -102,7 +105,7 @@ bool ReplacementRecord::ReadsBackAs(std::string_view bytes) {
 
 void ReplacementRecord::GiveUp() {
   files_.Close(std::exchange(handle_, dosfs::kNoHandle));
-  files_.Remove(kRecordPath);
+  if (files_.Remove(kRecordPath)) made_ = false;
   files_.CommitFolder(kRecordPath);
 }
 

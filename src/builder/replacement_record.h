@@ -52,7 +52,9 @@ class ReplacementRecord {
   // Leaves the record as it stands, for the next invocation to finish.
   void Keep();
 
-  bool made() const { return handle_ != dosfs::kNoHandle; }
+  // True from the record's creation until it is removed or left for the
+  // next invocation.
+  bool made() const { return made_; }
   const RecordSlot& slot() const { return slot_; }
 
  private:
@@ -62,6 +64,7 @@ class ReplacementRecord {
 
   dosfs::DosFiles& files_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
+  bool made_ = false;
   RecordSlot slot_;
   std::size_t slot_size_ = 0;
 };
