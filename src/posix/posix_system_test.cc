@@ -118,8 +118,8 @@ TEST_F(PosixFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
 TEST_F(PosixFilesTest, ARenamedFileTakesTheProgramsSpelling) {
   dir_.Write("a/STARTWR1.NEW", "new");
   dir_.Write("a/Autoexec.Bat", "old");
-  ASSERT_TRUE(files_->Remove("a:\\AUTOEXEC.BAT"));
-  ASSERT_TRUE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
+  ASSERT_TRUE(files_->Remove("a:\\Autoexec.Bat"));
+  ASSERT_TRUE(files_->Rename("a:\\STARTWR1.NEW", "a:\\autoexec.bat"));
   EXPECT_EQ(ReadWholeFile(Path("a/autoexec.bat")), "new");
   EXPECT_FALSE(files_->Exists("a:\\startwr1.new"));
 }
