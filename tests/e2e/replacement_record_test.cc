@@ -56,6 +56,8 @@ TEST(ReplacementRecord, UsersFilesUnderTheProgramsNamesAreNeverTouched) {
     }
     EXPECT_EQ(result.status, failing ? 255 : 0);
     EXPECT_EQ(machine.FloppyExactly(), expected);
+    // The names the program only tries are its own business.
+    EXPECT_EQ(result.err.find("STARTWR"), std::string::npos) << result.err;
   }
 }
 
