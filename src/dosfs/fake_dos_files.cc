@@ -21,22 +21,31 @@ std::string FakeDosFiles::Key(std::string_view path) {
   return key;
 }
 
+std::string FakeDosFiles::LastName(std::string_view path) {
+  std::size_t last = path.find_last_of("\\/:");
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
 void FakeDosFiles::Set(const std::string& key, Entry entry) {
   const std::size_t names = key.size() > 1 && key[1] == ':' ? 3 : 0;  // after the drive
   for (std::size_t at = key.find('\\', names); at != std::string::npos;
        at = key.find('\\', at + 1)) {
-    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder});
+    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder, LastName(key.substr(0, at))});
   }
   entries_[key] = std::move(entry);
 }
 
 void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
-  Set(Key(path), Entry{std::move(contents), Kind::kFile});
+  Set(Key(path), Entry{std::move(contents), Kind::kFile, LastName(path)});
 }
 
-void FakeDosFiles::SetFolder(const std::string& path) { Set(Key(path), Entry{"", Kind::kFolder}); }
+void FakeDosFiles::SetFolder(const std::string& path) {
+  Set(Key(path), Entry{"", Kind::kFolder, LastName(path)});
+}
 
-void FakeDosFiles::SetDevice(const std::string& path) { Set(Key(path), Entry{"", Kind::kDevice}); }
+void FakeDosFiles::SetDevice(const std::string& path) {
+  Set(Key(path), Entry{"", Kind::kDevice, LastName(path)});
+}
 
 bool FakeDosFiles::FolderOfExists(const std::string& key) const {
   std::size_t last = key.rfind('\\');
@@ -50,6 +59,11 @@ std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const
   auto found = entries_.find(Key(path));
   if (found == entries_.end() || found->second.kind != Kind::kFile) return std::nullopt;
   return found->second.contents;
+}
+
+std::string FakeDosFiles::SpellingOf(const std::string& path) const {
+  auto found = entries_.find(Key(path));
+  return found == entries_.end() ? "" : found->second.name;
 }
 
 std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const {
@@ -141,7 +155,7 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
     return kNoHandle;
   }
   log_.push_back("replace " + key + " by " + temporary_key);
-  entries_[temporary_key] = Entry{};
+  entries_[temporary_key] = Entry{"", Kind::kFile, LastName(temporary)};
   return Open(OpenFile{temporary_key, key, true});
 }
 
@@ -186,9 +200,14 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
   }
   std::string& contents = entries_[file.key].contents;
   if (faults.capacity) {
-    count = std::min(count, *faults.capacity - std::min(*faults.capacity, contents.size()));
+    count = std::min(count, *faults.capacity - std::min(*faults.capacity, file.position));
   }
-  contents.append(data, count);
+  if (!faults.lost_writes) {
+    std::size_t at = faults.misdirected_writes ? 0 : file.position;
+    if (contents.size() < at + count) contents.resize(at + count);
+    contents.replace(at, count, data, count);
+  }
+  file.position += count;
   return count;
 }
 
@@ -235,6 +254,7 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
   }
   log_.push_back("rename " + from_key + " to " + to_key);
   Entry moved = std::move(found->second);
+  moved.name = LastName(to);
   entries_.erase(found);
   entries_[to_key] = std::move(moved);
   return true;
@@ -253,11 +273,71 @@ bool FakeDosFiles::Remove(std::string_view path) {
   return true;
 }
 
+Handle FakeDosFiles::CreateNew(std::string_view path) {
+  if (!Operation()) return kNoHandle;
+  std::string key = Key(path);
+  if (entries_.count(key) != 0 || !FolderOfExists(key) || FaultsOf(key).refuse_open) {
+    log_.push_back("refused create " + key);
+    return kNoHandle;
+  }
+  log_.push_back("create " + key);
+  entries_[key] = Entry{"", Kind::kFile, LastName(path)};
+  return Open(OpenFile{key, key, true});
+}
+
+bool FakeDosFiles::Seek(Handle handle, std::uint32_t offset) {
+  if (!Operation()) return false;
+  auto open = handles_.find(handle);
+  if (open == handles_.end()) return false;
+  open->second.position = offset;
+  return true;
+}
+
+std::string FakeDosFiles::FoundName(std::string_view path) {
+  if (!Operation()) return "";
+  auto found = entries_.find(Key(path));
+  return found == entries_.end() ? "" : found->second.name;
+}
+
+bool FakeDosFiles::ExistsExactly(std::string_view path) { return Exists(path); }
+
+CommitResult FakeDosFiles::CommitFolder(std::string_view path) {
+  if (!Operation()) return CommitResult::kFailed;
+  std::string key = Key(path);
+  log_.push_back("commit folder of " + key);
+  ++commits_;
+  return folder_commit_;
+}
+
 bool FakeDosFiles::LockDrive(char drive) {
   if (!Operation()) return false;
+  if (locks_refused_) {
+    log_.push_back(std::string("refused lock ") + drive);
+    return false;
+  }
   log_.push_back(std::string("lock ") + drive);
   locked_.push_back(drive);
   return true;
+}
+
+void FakeDosFiles::WaitForDrive(char drive) {
+  if (!Operation()) return;
+  log_.push_back(std::string("wait for ") + drive);
+  ++waits_;
+  if (on_wait_) on_wait_();
+}
+
+std::string FakeDosFiles::OwnerMark() {
+  return "fake process " + std::to_string(process_) + "\n";
+}
+
+OwnerState FakeDosFiles::JudgeOwner(std::string_view mark) {
+  if (!Operation()) return OwnerState::kRunning;
+  auto named = [&](const std::vector<std::string>& marks) {
+    return std::find(marks.begin(), marks.end(), mark) != marks.end();
+  };
+  if (named(foreign_)) return OwnerState::kForeign;
+  return named(running_) || mark == OwnerMark() ? OwnerState::kRunning : OwnerState::kGone;
 }
 
 void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {

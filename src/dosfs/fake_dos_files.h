@@ -2,6 +2,8 @@
 #define STARTWRIGHT_DOSFS_FAKE_DOS_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +45,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     bool failing_close = false;
     bool failing_rename = false;  // renaming it, or renaming another file to its name
     bool failing_remove = false;
+    // The device takes every write to it but keeps none of the bytes, or
+    // puts them at the start of the file rather than where they belong.
+    bool lost_writes = false;
+    bool misdirected_writes = false;
   };
 
   explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
@@ -54,6 +60,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // Something that is neither a file nor a folder, as a DOS device is.
   void SetDevice(const std::string& path);
   std::optional<std::string> Contents(const std::string& path) const;
+  // The last name of the entry at `path` as it was spelled when it was
+  // made or renamed, or empty.
+  std::string SpellingOf(const std::string& path) const;
   // What drive `drive` holds: each file's bytes (a folder as "<folder>", a
   // device as "<device>"), by upper-case DOS path.
   std::map<std::string, std::string> DriveContents(char drive) const;
@@ -69,6 +78,22 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // Sets how many bytes a read of a file delivers at most.
   void SetReadChunk(std::size_t chunk) { read_chunk_ = chunk; }
 
+  // Drive locks that cannot be taken here: LockDrive refuses.
+  void RefuseLocks() { locks_refused_ = true; }
+  // What committing a folder gives.
+  void SetFolderCommit(CommitResult result) { folder_commit_ = result; }
+  // The processes whose marks JudgeOwner takes for running, or for another
+  // machine's; every other mark names a process that has ended. The fake's
+  // own mark is "fake process N" and a line feed, N counting the processes
+  // started on these files from 1.
+  void SetRunning(const std::string& mark) { running_.push_back(mark); }
+  void SetForeign(const std::string& mark) { foreign_.push_back(mark); }
+  void EndRunning() { running_.clear(); }
+  // Called at every WaitForDrive, so that a test can change the files while
+  // the process waits; by default a wait changes nothing.
+  void OnWait(std::function<void()> wait) { on_wait_ = std::move(wait); }
+  int waits() const { return waits_; }
+
   // The process is interrupted when it asks for its n-th file service,
   // counted from 1 over every call: as on a host, the interrupt is acted on
   // at that service or, where it is a Close, at the next one, unless an end
@@ -79,7 +104,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int operations() const { return operations_; }
 
   // Starts a new process on the same files, after the last one ended.
-  void StartProcess() { ended_ = false; }
+  void StartProcess() {
+    ended_ = false;
+    ++process_;
+  }
   bool ended() const { return ended_; }
   int end_status() const { return end_status_; }
   // Handles the last process left open when it ended, console excluded.
@@ -103,7 +131,15 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   bool Exists(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
+  Handle CreateNew(std::string_view path) override;
+  bool Seek(Handle handle, std::uint32_t offset) override;
+  std::string FoundName(std::string_view path) override;
+  bool ExistsExactly(std::string_view path) override;
+  CommitResult CommitFolder(std::string_view path) override;
   bool LockDrive(char drive) override;
+  void WaitForDrive(char drive) override;
+  std::string OwnerMark() override;
+  OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(Action failed, std::string_view path) override;
 
   [[noreturn]] void Exit(int status) override;
@@ -113,6 +149,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   struct Entry {
     std::string contents;
     Kind kind = Kind::kFile;
+    std::string name;  // the last name as it was spelled when the entry was made
   };
   struct OpenFile {
     std::string key;        // the entry read or written
@@ -123,6 +160,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   };
 
   static std::string Key(std::string_view path);
+  static std::string LastName(std::string_view path);
   void Set(const std::string& key, Entry entry);
   // True when the folder that holds the entry `key` is there.
   bool FolderOfExists(const std::string& key) const;
@@ -155,6 +193,13 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int operations_ = 0;
   int interrupt_at_ = 0;
   int crash_at_ = 0;
+  bool locks_refused_ = false;
+  CommitResult folder_commit_ = CommitResult::kDone;
+  std::vector<std::string> running_;
+  std::vector<std::string> foreign_;
+  std::function<void()> on_wait_;
+  int waits_ = 0;
+  int process_ = 1;
   bool ended_ = false;
   int end_status_ = 0;
   std::size_t handles_left_at_end_ = 0;

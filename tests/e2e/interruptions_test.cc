@@ -28,7 +28,7 @@ TEST(Interruptions, ASignalDuringARunLeavesTheFloppyAsItWas) {
   struct Case {
     int signal_number;
     const char* once_there;  // the signal is sent once this fresh file exists
-  } cases[] = {{SIGTERM, "startwr1.new"}, {SIGHUP, "startwr2.new"}, {SIGINT, "startwr2.new"}};
+  } cases[] = {{SIGTERM, "STARTWR1.NEW"}, {SIGHUP, "STARTWR2.NEW"}, {SIGINT, "STARTWR2.NEW"}};
   Machine machine;
   machine.dir().Write("c/AUTOEXEC.BAT", LongStartupFile());
   machine.dir().Write("c/Config.Sys", LongStartupFile());
