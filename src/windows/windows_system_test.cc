@@ -330,7 +330,7 @@ TEST(WindowsLongPaths, AFloppyFolderFarPastTheOldLimitWorks) {
     EXPECT_TRUE(files.Rename("a:\\startwr2.new", "A:\\CONFIG.SYS"));
     EXPECT_EQ(system.ListFolder(folder), (std::vector<std::string>{"CONFIG.SYS"}));
     EXPECT_EQ(ReadThrough(files, "a:\\config.sys"), "long");
-    EXPECT_TRUE(files.Remove("a:\\config.sys"));
+    EXPECT_TRUE(files.Remove("A:\\CONFIG.SYS"));  // removed by its exact name
     EXPECT_FALSE(files.Exists("a:\\config.sys"));
   }
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
