@@ -476,6 +476,16 @@ TEST(WindowsSystem, AFreshFileIsSharedForReadingAndRemovableWhileOpen) {
   EXPECT_FALSE(system.PathExists(path));
 }
 
+// Creates an empty file at `path` as the program creates one, with what it
+// takes over from `replaced`.
+testing::AssertionResult CreateEmpty(WindowsSystem& system, const std::string& path,
+                                     const host::Entry& replaced = {}) {
+  std::string reason;
+  std::optional<host::SystemHandle> file = system.CreateExclusively(path, replaced, reason);
+  if (!file || !system.Close(*file, reason)) return testing::AssertionFailure() << reason;
+  return testing::AssertionSuccess();
+}
+
 TEST(WindowsSystem, AWriteAfterASeekLandsWhereTheSeekWent) {
   WindowsSystem system;
   ScopedTempDir dir;
@@ -524,10 +534,7 @@ TEST(WindowsSystem, AFolderIsCommittedWhereItCanBe) {
     ASSERT_TRUE(::CreateDirectoryW(ApiPath(deep).c_str(), nullptr));
   }
   std::string reason;
-  std::optional<host::SystemHandle> fresh =
-      system.CreateExclusively(system.JoinPath(folder, "startwr.rec"), {}, reason);
-  ASSERT_TRUE(fresh) << reason;
-  EXPECT_TRUE(system.Close(*fresh, reason));
+  ASSERT_TRUE(CreateEmpty(system, system.JoinPath(folder, "startwr.rec")));
   EXPECT_TRUE(system.Rename(system.JoinPath(folder, "startwr.rec"),
                             system.JoinPath(folder, "STARTWR.REC"), reason));
   struct Case {
@@ -589,9 +596,7 @@ TEST(WindowsSystem, ANewFileHasTheArchiveAttributeAndTheHiddenAndSystemOnesOfThe
     host::Entry replaced;
     std::string reason;
     ASSERT_TRUE(system.Inspect(old_file, replaced, reason)) << c.name << ": " << reason;
-    std::optional<host::SystemHandle> file = system.CreateExclusively(new_file, replaced, reason);
-    ASSERT_TRUE(file) << c.name << ": " << reason;
-    EXPECT_TRUE(system.Close(*file, reason));
+    ASSERT_TRUE(CreateEmpty(system, new_file, replaced)) << c.name;
     EXPECT_EQ(Attributes(new_file) & kShown, c.new_attributes) << c.name;
     EXPECT_TRUE(system.Remove(new_file, reason)) << c.name << ": " << reason;
     if (c.old_attributes != kNoFile) {
@@ -620,11 +625,9 @@ TEST(WindowsSystem, AHiddenOrSystemLeftoverIsMovedAndRemovedAReadOnlyOneOnlyMove
     host::Entry made_as;
     made_as.kind = host::Entry::Kind::kFile;
     made_as.kept_mode = c.attributes;
-    std::string reason;
-    std::optional<host::SystemHandle> file = system.CreateExclusively(left, made_as, reason);
-    ASSERT_TRUE(file) << c.name << ": " << reason;
-    EXPECT_TRUE(system.Close(*file, reason));
+    ASSERT_TRUE(CreateEmpty(system, left, made_as)) << c.name;
     ASSERT_TRUE(::SetFileAttributesW(ApiPath(left).c_str(), c.attributes)) << c.name;
+    std::string reason;
     EXPECT_TRUE(system.Rename(left, moved, reason)) << c.name << ": " << reason;
     EXPECT_FALSE(system.PathExists(left)) << c.name;
     EXPECT_EQ(system.Remove(moved, reason), c.removable) << c.name << ": " << reason;
