@@ -32,10 +32,15 @@ void FloppyGuard::TakeFloppy() {
     slot.owner = files_.OwnerMark();
     if (!ChooseNames(files_, slot)) FailToTake(dosfs::Action::kCreate, kRecordPath);
     switch (record_.Create(slot)) {
-      case ReplacementRecord::Made::kMade: return;
+      case ReplacementRecord::Made::kMade:
+        if (NamesStillHold(slot)) return;
+        break;
       case ReplacementRecord::Made::kTaken: continue;
       case ReplacementRecord::Made::kFailed: FailToTake(dosfs::Action::kCreate, kRecordPath);
     }
+    // Another invocation changed the floppy between the choice of the names
+    // and the record: the record is given up and made again.
+    if (!record_.Remove()) FailToTake(dosfs::Action::kCreate, kRecordPath);
   }
 }
 
@@ -67,6 +72,23 @@ bool FloppyGuard::ClearWay(const FoundRecord& found) {
     case dosfs::OwnerState::kGone: FinishEarlierRun(found); break;
   }
   return false;
+}
+
+bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
+  // Only once the record stands does nobody else change the floppy: where
+  // the drive is not locked, the names are chosen once more to be sure.
+  if (drive_locked_) return true;
+  RecordSlot again;
+  if (!ChooseNames(files_, again)) return false;
+  for (int at = 0; at < 2; ++at) {
+    const ReplacedNames& was = slot.files[at];
+    const ReplacedNames& is = again.files[at];
+    if (was.destination != is.destination || was.replaces != is.replaces ||
+        was.fresh != is.fresh || was.kept != is.kept) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {

@@ -45,6 +45,7 @@ class FloppyGuard : private dosfs::Cleanup {
   // way, false to look again.
   bool ClearWay(const FoundRecord& found);
   void FinishEarlierRun(const FoundRecord& found);
+  bool NamesStillHold(const RecordSlot& slot);
   void ReadBack(const BootFile& file);
   [[noreturn]] void FailToTake(dosfs::Action cause, std::string_view cause_path);
   void CleanUp() override;

@@ -74,6 +74,9 @@ class Drive {
   virtual bool Remove(const Place& place, std::string& reason) = 0;
   // Locks the drive for this process, as HostSystem::Lock does.
   virtual LockResult Lock(bool wait) = 0;
+  // Forgets what the drive remembers of its entries: another program may
+  // have changed them.
+  virtual void Forget() = 0;
 };
 
 }  // namespace host

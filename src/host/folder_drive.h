@@ -35,6 +35,7 @@ class FolderDrive : public Drive {
   bool Move(const Place& from, const Place& to, std::string& reason) override;
   bool Remove(const Place& place, std::string& reason) override;
   LockResult Lock(bool wait) override;
+  void Forget() override { listings_.Forget(); }
 
  private:
   HostSystem& system_;

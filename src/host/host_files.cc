@@ -91,6 +91,9 @@ Handle HostFiles::OpenExisting(std::string_view path) {
   std::optional<Drive::File> file = found->drive->Open(found->place, reason);
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
+    // What the drive remembers may be out of date: another invocation may
+    // have just made or removed the file.
+    found->drive->Forget();
     return kNoHandle;
   }
   return Add({found->drive, *file, std::string(path), found->place.host_path});
@@ -200,6 +203,9 @@ Handle HostFiles::CreateNew(std::string_view path) {
   std::string reason = system_.ReasonFor(Trouble::kNameTaken);
   std::optional<Drive::File> file;
   if (found->place.status != Status::kExists) file = found->drive->Create(found->place, {}, reason);
+  // A file made only where nothing stands is where one invocation takes its
+  // turn before another: what the drive listed before may be out of date.
+  found->drive->Forget();
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
     return kNoHandle;
@@ -306,8 +312,11 @@ bool HostFiles::LockDrive(char letter) {
 void HostFiles::WaitForDrive(char letter) {
   ActOnInterrupt();
   auto drive = drives_.find(letter);
-  if (drive != drives_.end()) SayWaiting(letter, *drive->second);
+  if (drive == drives_.end()) return;
+  SayWaiting(letter, *drive->second);
   system_.Pause(50);
+  // Whoever was waited for has changed the drive meanwhile.
+  drive->second->Forget();
   ActOnInterrupt();
 }
 
