@@ -143,6 +143,12 @@ TEST(FloppyGuardInterleaving, AnInvocationStartedAnywhereInAnotherLeavesOnePair)
   ExpectOnePairWhereverOneStarts(kOldFloppy);
 }
 
+// The boot files the inner invocation makes stand where the outer one
+// found none.
+TEST(FloppyGuardInterleaving, BootFilesMadeMeanwhileOnAFreshFloppyAreReplaced) {
+  ExpectOnePairWhereverOneStarts(kFreshFloppy);
+}
+
 TEST(FloppyGuardInterleaving, AnInvocationFinishesWhatACrashedOneLeftAndWritesItsPair) {
   for (const Floppy& before : {kOldFloppy, kFreshFloppy}) {
     for (const Order& order : kOrders) {
