@@ -292,7 +292,9 @@ TYPED_TEST(DosFilesContract, ARenameMovesExactlyTheNamedEntryAndNeverReplacesOne
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\nodir\\to.txt"));
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "c:\\from.txt"));  // another drive
   EXPECT_EQ(this->files().Rename("a:\\FROM.TXT", "a:\\to.txt"), dos);
-  if (!dos) ASSERT_TRUE(this->files().Rename("a:\\from.txt", "a:\\to.txt"));
+  if (!dos) {
+    ASSERT_TRUE(this->files().Rename("a:\\from.txt", "a:\\to.txt"));
+  }
   EXPECT_FALSE(this->files().Exists("a:\\from.txt"));
   EXPECT_EQ(ReadThrough(this->files(), "a:\\to.txt"), "from");
   // A case variant of the new name stands in the way only where the names

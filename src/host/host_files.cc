@@ -49,7 +49,7 @@ void HostFiles::NoteAmbiguity(std::string_view path, const Place& place) {
                          place.host_path + ", not " + others);
 }
 
-std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, bool exact) {
+std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, Lookup lookup) {
   const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
   auto drive = drives_.find(parsed.drive);
   if (drive == drives_.end() || parsed.names.empty()) {
@@ -58,8 +58,8 @@ std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, bool
                                  : std::string("drive ") + parsed.drive + ": has no folder");
     return std::nullopt;
   }
-  Place place = drive->second->Find(parsed.names, exact);
-  NoteAmbiguity(path, place);
+  Place place = drive->second->Find(parsed.names, lookup == Lookup::kExact);
+  if (lookup == Lookup::kNoted) NoteAmbiguity(path, place);
   if (place.status == Status::kNoFolder) {
     failures_.Note(path, place.host_path, system_.ReasonFor(Trouble::kNoFolder));
     return std::nullopt;
@@ -116,7 +116,7 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
     failures_.Note(path, target_path, "the file is read-only");
     return kNoHandle;
   }
-  std::optional<Located> fresh = Resolve(temporary);
+  std::optional<Located> fresh = Resolve(temporary, Lookup::kQuiet);
   if (!fresh) {
     failures_.NoteSame(path, temporary);
     return kNoHandle;
@@ -195,7 +195,7 @@ bool HostFiles::Close(Handle handle) {
 
 Handle HostFiles::CreateNew(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path);
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
   if (!found) return kNoHandle;
   std::string reason = system_.ReasonFor(Trouble::kNameTaken);
   std::optional<Drive::File> file;
@@ -219,7 +219,7 @@ bool HostFiles::Seek(Handle handle, std::uint32_t offset) {
 
 bool HostFiles::Exists(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path);
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
   return found && found->place.status == Status::kExists;
 }
 
@@ -231,15 +231,15 @@ std::string HostFiles::FoundName(std::string_view path) {
 
 bool HostFiles::ExistsExactly(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path, /*exact=*/true);
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
   return found && found->place.status == Status::kExists;
 }
 
 bool HostFiles::Rename(std::string_view from, std::string_view to) {
   ActOnInterrupt();
-  std::optional<Located> source = Resolve(from, /*exact=*/true);
+  std::optional<Located> source = Resolve(from, Lookup::kExact);
   if (!source) return false;
-  std::optional<Located> target = Resolve(to, /*exact=*/true);
+  std::optional<Located> target = Resolve(to, Lookup::kExact);
   if (!target) return false;
   std::string reason;
   if (source->place.status != Status::kExists) {
@@ -258,7 +258,7 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
 
 bool HostFiles::Remove(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path, /*exact=*/true);
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
   if (!found) return false;
   if (found->place.status != Status::kExists) {
     failures_.Note(path, found->place.host_path, system_.ReasonFor(Trouble::kNoSuchFile));
@@ -272,7 +272,7 @@ bool HostFiles::Remove(std::string_view path) {
 
 dosfs::CommitResult HostFiles::CommitFolder(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path);
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
   if (!found) return dosfs::CommitResult::kFailed;
   std::string reason;
   dosfs::CommitResult result = found->drive->CommitFolder(found->place, reason);
@@ -332,7 +332,7 @@ void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
     return;
   }
   if (failed == dosfs::Action::kNotARecord || failed == dosfs::Action::kReadBack) {
-    std::optional<Located> found = Resolve(path);
+    std::optional<Located> found = Resolve(path, Lookup::kQuiet);
     failures_.Note(path, found ? found->place.host_path : "",
                    failed == dosfs::Action::kNotARecord
                        ? "not a startwright record"

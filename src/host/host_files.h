@@ -70,8 +70,11 @@ class HostFiles : public dosfs::DosFiles {
   // Where `path` leads; nothing, with the reason noted, when it leads to no
   // drive or through a missing folder. Notes once per DOS name when several
   // host entries match it.
-  // With `exact`, the last name only where it is spelled exactly so.
-  std::optional<Located> Resolve(std::string_view path, bool exact = false);
+  // How a name is looked up: as DOS does, noting once where it matches
+  // several host files; the same without the note, for names the program
+  // only probes; or only where the last name is spelled exactly so.
+  enum class Lookup { kNoted, kQuiet, kExact };
+  std::optional<Located> Resolve(std::string_view path, Lookup lookup = Lookup::kNoted);
   void NoteAmbiguity(std::string_view path, const Place& place);
   void ActOnInterrupt();
   // The open file or console channel behind `handle`, or nullptr.
