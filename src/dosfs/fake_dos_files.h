@@ -21,9 +21,13 @@ namespace dosfs {
 // open for writing is never renamed or removed, as on DOS.
 //
 // The process ends as a real one does: once it has ended (Exit, or an
-// injected crash), every file service does nothing and the open handles
+// injected crash), every file service does nothing and its open handles
 // are gone, as the operating system releases them. Exit throws ProgramEnded
 // so that a test gets control back; nothing else throws, and Close never.
+//
+// A second process can run inside the first, as another invocation started
+// while the first is part-way: each has its own console, handles, mark and
+// end, and both see the same files.
 class FakeDosFiles : public DosFiles, public ProcessExit {
  public:
   struct ProgramEnded {
@@ -32,6 +36,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // The status a process ends with when it is interrupted, and when it crashes.
   static constexpr int kInterrupted = -2;
   static constexpr int kCrashed = -9;
+  // The status an inner process is left with when it has to wait (see
+  // StartInnerProcess).
+  static constexpr int kWaitedForOuter = -3;
 
   // Ways a file can fail, set per path before the program runs. The faults
   // of a boot-disk file also apply to the temporary file that replaces it.
@@ -72,8 +79,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // the end of input, or with `then_fail` a read error.
   void SetConsoleInput(std::string bytes, std::size_t chunk = 4096, bool then_fail = false);
   // After this many bytes the console refuses every write.
-  void LimitConsoleOutput(std::size_t bytes) { console_limit_ = bytes; }
-  const std::string& console_output() const { return console_output_; }
+  void LimitConsoleOutput(std::size_t bytes) { current().console.limit = bytes; }
+  // The console of the process that runs now: the processes started one
+  // after the other share one; an inner process has its own.
+  const std::string& console_output() const { return current().console.output; }
 
   // Sets how many bytes a read of a file delivers at most.
   void SetReadChunk(std::size_t chunk) { read_chunk_ = chunk; }
@@ -83,9 +92,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // What committing a folder gives.
   void SetFolderCommit(CommitResult result) { folder_commit_ = result; }
   // The processes whose marks JudgeOwner takes for running, or for another
-  // machine's; every other mark names a process that has ended. The fake's
-  // own mark is "fake process N" and a line feed, N counting the processes
-  // started on these files from 1.
+  // machine's; besides them, the marks of the processes that still run here
+  // are taken for running, and every other for a process that has ended. A
+  // process's mark is "fake process N" and a line feed, N counting the
+  // processes started on these files from 1.
   void SetRunning(const std::string& mark) { running_.push_back(mark); }
   void SetForeign(const std::string& mark) { foreign_.push_back(mark); }
   void EndRunning() { running_.clear(); }
@@ -104,20 +114,32 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int operations() const { return operations_; }
 
   // Starts a new process on the same files, after the last one ended.
-  void StartProcess() {
-    ended_ = false;
-    ++process_;
-  }
-  bool ended() const { return ended_; }
-  int end_status() const { return end_status_; }
-  // Handles the last process left open when it ended, console excluded.
-  std::size_t handles_left_at_end() const { return handles_left_at_end_; }
+  void StartProcess();
+  // At the `operation`-th service, before it is acted on, calls `inner`,
+  // which is to run a process inside the one that asked for the service,
+  // from StartInnerProcess to LeaveInnerProcess.
+  void RunInsideAt(int operation, std::function<void()> inner);
+  // Starts a process inside the one that runs now, its console delivering
+  // `input`. Its services are not counted, and never crash or are
+  // interrupted. The outer process cannot go on while it runs: where it
+  // has to wait for a drive it ends there, with kWaitedForOuter, for the
+  // test to start it again once the outer one has ended.
+  void StartInnerProcess(std::string input);
+  // Goes back to the outer process; the inner one ends, if it has not.
+  void LeaveInnerProcess();
+  const std::string& inner_console_output() const { return inner_->console.output; }
+
+  // Of the process that runs now, or ran last.
+  bool ended() const { return current().ended; }
+  int end_status() const { return current().end_status; }
+  // Handles the process left open when it ended, console excluded.
+  std::size_t handles_left_at_end() const { return current().handles_left_at_end; }
 
   // "read BOOT.DAT", "replace A:\CONFIG.SYS by A:\STARTWR2.NEW",
   // "rename A:\X to A:\Y", "refused read C:\CONFIG.SYS", ...
   const std::vector<std::string>& log() const { return log_; }
   int commits() const { return commits_; }
-  // Handles open now, console excluded.
+  // Handles open now, of every process, console excluded.
   std::size_t open_handles() const { return handles_.size(); }
   bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
   const std::vector<std::pair<Action, std::string>>& explained() const { return explained_; }
@@ -157,6 +179,22 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     bool writing = false;
     std::size_t position = 0;
     int writes = 0;
+    int process = 0;  // the number of the process that opened it
+  };
+  struct Console {
+    std::string input;
+    std::size_t position = 0;
+    std::size_t chunk = 4096;
+    bool fails_at_end = false;
+    std::optional<std::size_t> limit;
+    std::string output;
+  };
+  struct Process {
+    int number = 1;
+    bool ended = false;
+    int end_status = 0;
+    std::size_t handles_left_at_end = 0;
+    Console console;
   };
 
   static std::string Key(std::string_view path);
@@ -169,7 +207,12 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // false when the process has ended: the call then does nothing.
   bool Operation(bool interrupt_point = true);
   void EndProcess(int status);
+  Process& current() { return in_inner_ ? *inner_ : outer_; }
+  const Process& current() const { return in_inner_ ? *inner_ : outer_; }
+  static std::string MarkOf(const Process& process);
   Handle Open(OpenFile file);
+  // The open file of the process that runs now, or handles_.end().
+  std::map<Handle, OpenFile>::iterator FindOpen(Handle handle);
   // An open file being written: DOS would write its directory entry back
   // when it is closed, so it is never renamed or removed meanwhile.
   bool OpenForWriting(const std::string& key) const;
@@ -179,12 +222,6 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::map<Handle, OpenFile> handles_;
   std::map<std::string, int> reads_;
   Handle next_handle_ = 5;
-  std::string console_input_;
-  std::size_t console_position_ = 0;
-  std::size_t console_chunk_ = 4096;
-  bool console_fails_at_end_ = false;
-  std::optional<std::size_t> console_limit_;
-  std::string console_output_;
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
   std::size_t read_chunk_ = 1 << 20;
@@ -199,10 +236,12 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::vector<std::string> foreign_;
   std::function<void()> on_wait_;
   int waits_ = 0;
-  int process_ = 1;
-  bool ended_ = false;
-  int end_status_ = 0;
-  std::size_t handles_left_at_end_ = 0;
+  int inner_at_ = 0;
+  std::function<void()> inner_run_;
+  int processes_started_ = 1;
+  Process outer_;  // the last of the processes started one after the other
+  std::optional<Process> inner_;
+  bool in_inner_ = false;
 };
 
 }  // namespace dosfs
