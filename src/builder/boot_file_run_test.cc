@@ -25,6 +25,9 @@ FakeMachine SmallMachine() {
 struct RunResult {
   int status = 0;
   bool menu_found = false;
+  // Where the build began, after the floppy was taken.
+  std::size_t log_start = 0;
+  int commits_start = 0;
 };
 
 RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const Answers& answers) {
@@ -32,6 +35,9 @@ RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const An
   RunResult run;
   run.status = RunUntilEnd(files, [&] {
     FloppyGuard guard(files, console);
+    guard.TakeFloppy();
+    run.log_start = files.log().size();
+    run.commits_start = files.commits();
     run.menu_found = BuildBootFile(files, console, guard, file, answers);
   });
   return run;
@@ -47,8 +53,8 @@ TEST(BuildBootFile, WritesTheSectionThenTheKeptLinesIntoItsFreshFile) {
   EXPECT_EQ(files.Contents("a:\\startwr2.new"),
             "FILES=30\r\nDEVICE=HIMEM.SYS\r\nDEVICE=MSCDEX.SYS\r\n");
   EXPECT_EQ(files.Contents("a:\\config.sys"), "old");
-  EXPECT_EQ(files.open_handles(), 0u);
-  EXPECT_EQ(files.commits(), 1);
+  EXPECT_EQ(files.open_handles(), 1u);  // the record's, kept open until the run ends
+  EXPECT_EQ(files.commits() - run.commits_start, 1);
 }
 
 TEST(BuildBootFile, TheGostarSectionsAlwaysRemoveCdRomDrivers) {
@@ -97,11 +103,15 @@ TEST(BuildBootFile, WhenSourceAndDestinationBothFailTheSourceIsReported) {
   SmallMachine().InstallOn(files);
   files.FaultsFor("c:\\config.sys").refuse_open = true;
   files.FaultsFor("a:\\config.sys").refuse_open = true;
-  EXPECT_EQ(BuildOnFake(files, kSystemFile, {.menu_choice = 1}).status, 255);
+  RunResult run = BuildOnFake(files, kSystemFile, {.menu_choice = 1});
+  EXPECT_EQ(run.status, 255);
   EXPECT_EQ(files.console_output(), "\r\n***Error opening file: c:\\config.sys***\r\n");
   // Both opens were asked for before either was checked.
-  EXPECT_EQ(files.log(), (std::vector<std::string>{"refused read C:\\CONFIG.SYS",
-                                                   "refused replace A:\\CONFIG.SYS"}));
+  ASSERT_GE(files.log().size(), run.log_start + 2);
+  EXPECT_EQ(std::vector<std::string>(files.log().begin() + run.log_start,
+                                     files.log().begin() + run.log_start + 2),
+            (std::vector<std::string>{"refused read C:\\CONFIG.SYS",
+                                      "refused replace A:\\CONFIG.SYS"}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(BundledSections, EveryNameOpensItsOwnSection) {
     ASSERT_NE(at, std::string::npos) << name;
     std::size_t line_start = boot_dat.rfind('\n', at) + 1;
     std::string header = boot_dat.substr(line_start, boot_dat.find('\r', at) - line_start);
-    EXPECT_EQ(header, "[" + std::string(name) + "]") << name;
+    EXPECT_EQ(header, std::string("[").append(name).append("]")) << name;
 
     dosfs::FakeDosFiles files;
     files.SetFile("boot.dat", boot_dat);

@@ -3,133 +3,342 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "builder/boot_files.h"
+#include "builder/record_format.h"
+#include "builder/replacement_record.h"
 #include "dosfs/fake_dos_files.h"
 #include "fake_run.h"
+#include "textio/reports.h"
 
 namespace builder {
 namespace {
 
+using dosfs::FakeDosFiles;
 using Floppy = std::map<std::string, std::string>;  // upper-case DOS path to contents
 
-void SetFloppy(dosfs::FakeDosFiles& files, const Floppy& floppy) {
+void SetFloppy(FakeDosFiles& files, const Floppy& floppy) {
   for (const auto& [name, contents] : floppy) files.SetFile(name, contents);
 }
 
 const Floppy kOld = {{"A:\\AUTOEXEC.BAT", "old autoexec"}, {"A:\\CONFIG.SYS", "old config"},
                      {"A:\\README.TXT", "not ours"}};
-const Floppy kNew = {{"A:\\AUTOEXEC.BAT", "new autoexec"}, {"A:\\CONFIG.SYS", "new config"},
-                     {"A:\\README.TXT", "not ours"}};
+// Users' files at the names the program would pick first, and leftovers of
+// earlier versions that no record names.
+const Floppy kCrowded = {{"A:\\AUTOEXEC.BAT", "old autoexec"}, {"A:\\CONFIG.SYS", "old config"},
+                         {"A:\\STARTWR1.NEW", "mine 1"},       {"A:\\STARTWR2.OLD", "mine 2"},
+                         {"A:\\STARTWR1.N01", "mine 3"},       {"A:\\STARTWR2.NEW", "mine 4"}};
+const Floppy kOnlyConfig = {{"A:\\CONFIG.SYS", "old config"}};
 
-// Takes the floppy holding `before`, lets the fresh files of both runs
-// appear, and puts them in place.
-int PutInPlace(dosfs::FakeDosFiles& files, const Floppy& before) {
-  SetFloppy(files, before);
+// `before` with the new pair in place of the old.
+Floppy Replaced(Floppy before) {
+  before["A:\\AUTOEXEC.BAT"] = "new autoexec\r\n";
+  before["A:\\CONFIG.SYS"] = "new config\r\n";
+  return before;
+}
+
+// One invocation's replacement of both files on the floppy as it stands.
+int Replace(FakeDosFiles& files) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   return RunUntilEnd(files, [&] {
     FloppyGuard guard(files, console);
     guard.TakeFloppy();
-    files.SetFile("a:\\startwr1.new", "new autoexec");
-    files.SetFile("a:\\startwr2.new", "new config");
+    for (const BootFile* file : {&kStartupFile, &kSystemFile}) {
+      textio::OutputStream& fresh = guard.OpenFresh(*file);
+      if (fresh.failed()) textio::ReportOpenError(files, console, file->destination);
+      fresh.WriteLine(file == &kStartupFile ? "new autoexec" : "new config");
+      fresh.Close();
+    }
     guard.PutBootFilesInPlace();
   });
 }
 
-TEST(FloppyGuard, PutsBothFilesInPlaceAndLeavesNothingElse) {
-  dosfs::FakeDosFiles files;
-  EXPECT_EQ(PutInPlace(files, kOld), 0);
-  EXPECT_EQ(files.DriveContents('A'), kNew);
-  EXPECT_TRUE(files.drive_locked('A'));
+// An invocation that takes the floppy, finishing what an earlier one left,
+// then fails before it writes anything.
+int TakeAndFail(FakeDosFiles& files) {
+  textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+  return RunUntilEnd(files, [&] {
+    FloppyGuard guard(files, console);
+    guard.TakeFloppy();
+    textio::ReportProblem(console, "given up");
+  });
+}
 
-  dosfs::FakeDosFiles fresh;
-  EXPECT_EQ(PutInPlace(fresh, {}), 0);
-  EXPECT_EQ(fresh.DriveContents('A'), (Floppy{{"A:\\AUTOEXEC.BAT", "new autoexec"},
-                                     {"A:\\CONFIG.SYS", "new config"}}));
+TEST(FloppyGuard, PutsBothFilesInPlaceAndLeavesNothingElse) {
+  for (const Floppy& before : {kOld, kCrowded, kOnlyConfig, Floppy{}}) {
+    FakeDosFiles files;
+    SetFloppy(files, before);
+    EXPECT_EQ(Replace(files), 0);
+    EXPECT_EQ(files.DriveContents('A'), Replaced(before));
+    EXPECT_TRUE(files.drive_locked('A'));
+    EXPECT_EQ(files.console_output(), "");
+  }
+}
+
+TEST(FloppyGuard, ANewFileTakesTheNameOfTheFileItReplaces) {
+  FakeDosFiles files;
+  files.SetFile("a:\\AutoExec.Bat", "old");
+  EXPECT_EQ(Replace(files), 0);
+  EXPECT_EQ(files.SpellingOf("a:\\autoexec.bat"), "AutoExec.Bat");
+  EXPECT_EQ(files.SpellingOf("a:\\config.sys"), "config.sys");
 }
 
 TEST(FloppyGuard, AStepThatFailsPutsBackTheOldFilesAndNamesItsFile) {
   struct Case {
-    const char* name;
     const char* failing;  // the name whose rename fails
     const char* reported;
   } cases[] = {
-      {"old start-up file cannot move aside", "a:\\autoexec.bat", "a:\\autoexec.bat"},
-      {"new start-up file cannot take its name", "a:\\startwr1.new", "a:\\autoexec.bat"},
-      {"old system file cannot move aside", "a:\\config.sys", "a:\\config.sys"},
-      {"new system file cannot take its name", "a:\\startwr2.new", "a:\\config.sys"},
+      {"a:\\autoexec.bat", "a:\\autoexec.bat"}, {"a:\\startwr1.new", "a:\\autoexec.bat"},
+      {"a:\\startwr1.old", "a:\\autoexec.bat"}, {"a:\\config.sys", "a:\\config.sys"},
+      {"a:\\startwr2.new", "a:\\config.sys"},   {"a:\\startwr2.old", "a:\\config.sys"},
   };
   for (const Case& c : cases) {
-    for (const Floppy& before : {kOld, Floppy{{"A:\\CONFIG.SYS", "old config"}}}) {
-      dosfs::FakeDosFiles files;
+    for (const Floppy& before : {kOld, kOnlyConfig}) {
+      SCOPED_TRACE(c.failing);
+      FakeDosFiles files;
+      SetFloppy(files, before);
       files.FaultsFor(c.failing).failing_rename = true;
-      EXPECT_EQ(PutInPlace(files, before), 255) << c.name;
+      const bool unused = before.count("A:\\AUTOEXEC.BAT") == 0 &&
+                          std::string(c.failing) == "a:\\startwr1.old";
+      EXPECT_EQ(Replace(files), unused ? 0 : 255);
+      if (unused) continue;
       EXPECT_EQ(files.console_output(),
-                std::string("\r\n***Error writing file: ") + c.reported + "***\r\n")
-          << c.name;
-      EXPECT_EQ(files.DriveContents('A'), before) << c.name;
+                std::string("\r\n***Error writing file: ") + c.reported + "***\r\n");
+      EXPECT_EQ(files.DriveContents('A'), before);
     }
   }
 }
 
-// Every state a cut-short invocation can leave, from the first fresh file
-// to the removal of the kept ones, in the order the steps are taken.
-std::vector<Floppy> StatesOfOneReplacement(const Floppy& before) {
-  dosfs::FakeDosFiles files;
-  EXPECT_EQ(PutInPlace(files, before), 0);
-  const int steps = files.operations();
-  Floppy only_first = before;
-  only_first["A:\\STARTWR1.NEW"] = "new autoexec";
-  std::vector<Floppy> states = {before, only_first};
-  for (int crash = 1; crash <= steps + 1; ++crash) {
-    dosfs::FakeDosFiles cut;
-    cut.CrashAt(crash);
-    EXPECT_EQ(PutInPlace(cut, before), crash <= steps ? dosfs::FakeDosFiles::kCrashed : 0);
-    states.push_back(cut.DriveContents('A'));
+TEST(FloppyGuard, AFileThatReadsBackDifferentKeepsTheOldFiles) {
+  for (const char* path : {"a:\\autoexec.bat", "a:\\config.sys"}) {
+    for (bool lost : {true, false}) {
+      FakeDosFiles files;
+      SetFloppy(files, kOld);
+      (lost ? files.FaultsFor(path).lost_writes : files.FaultsFor(path).misdirected_writes) = true;
+      if (!lost) files.SetReadChunk(3);
+      // A misdirected write shows only once a second write lands.
+      textio::OutputStream console = textio::OutputStream::StandardOutput(files);
+      int status = RunUntilEnd(files, [&] {
+        FloppyGuard guard(files, console);
+        guard.TakeFloppy();
+        for (const BootFile* file : {&kStartupFile, &kSystemFile}) {
+          textio::OutputStream& fresh = guard.OpenFresh(*file);
+          fresh.WriteLine("first");
+          fresh.Flush();
+          fresh.WriteLine("second");
+          fresh.Close();
+        }
+        guard.PutBootFilesInPlace();
+      });
+      EXPECT_EQ(status, 255) << path;
+      EXPECT_EQ(files.console_output(),
+                std::string("\r\n***Error writing file: ") + path + "***\r\n");
+      EXPECT_EQ(files.DriveContents('A'), kOld) << path;
+      ASSERT_FALSE(files.explained().empty());
+      EXPECT_EQ(files.explained().back().first, dosfs::Action::kReadBack);
+    }
   }
-  return states;
 }
 
-TEST(TidyFloppy, EveryStateLeftByACutShortInvocationIsMadeWhole) {
-  for (const Floppy& before : {kOld, Floppy{{"A:\\README.TXT", "not ours"}}}) {
+TEST(FloppyGuard, OldFilesThatCannotBeRemovedStayListedForTheNextRun) {
+  FakeDosFiles files;
+  SetFloppy(files, kOld);
+  files.FaultsFor("a:\\startwr2.old").failing_remove = true;
+  EXPECT_EQ(Replace(files), 0);
+  Floppy left = Replaced(kOld);
+  left["A:\\STARTWR2.OLD"] = "old config";
+  EXPECT_EQ(files.DriveContents('A').count("A:\\STARTWR.REC"), 1u);
+  EXPECT_EQ(files.explained().back(),
+            std::make_pair(dosfs::Action::kRemove, std::string("a:\\STARTWR2.OLD")));
+  files.FaultsFor("a:\\startwr2.old") = {};
+  EXPECT_EQ(TakeAndFail(files), 255);
+  EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
+}
+
+TEST(FloppyGuard, WhatStandsAtTheRecordsNameDecidesTheRun) {
+  struct Case {
+    const char* name;
+    std::string record;
+    int status;
+    dosfs::Action explained;
+  } cases[] = {
+      {"a user's file", "my notes\r\n", 255, dosfs::Action::kNotARecord},
+      {"a record's first line only, cut short", "STARTWRIGHT REPLACEMENT RECORD\r\n", 0, {}},
+      {"an empty file", "", 0, {}},
+      {"the start of the first line", "STARTWRIGHT REP", 0, {}},
+      {"a record's line with a torn slot", "STARTWRIGHT REPLACEMENT RECORD\r\nslot 0\r\nph", 0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* spelling : {"a:\\STARTWR.REC", "a:\\startwr.rec"}) {
+      FakeDosFiles files;
+      SetFloppy(files, kOld);
+      files.SetFile(spelling, c.record);
+      EXPECT_EQ(Replace(files), c.status);
+      if (c.status == 0) {
+        EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
+        continue;
+      }
+      Floppy untouched = kOld;
+      untouched["A:\\STARTWR.REC"] = c.record;
+      EXPECT_EQ(files.DriveContents('A'), untouched);
+      EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n");
+      EXPECT_EQ(files.explained().back(), std::make_pair(c.explained, std::string(kRecordPath)));
+    }
+  }
+}
+
+TEST(FloppyGuard, ARecordThatCannotBeMadeLeavesTheFloppyAsItWas) {
+  struct Case {
+    const char* name;
+    void (*fault)(FakeDosFiles&);
+  } cases[] = {
+      {"refused", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).refuse_open = true; }},
+      {"full", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).capacity = 40; }},
+      {"lost", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).lost_writes = true; }},
+      {"not committed",
+       [](FakeDosFiles& f) {
+         f.FaultsFor(std::string(kRecordPath)).commit = dosfs::CommitResult::kFailed;
+       }},
+      {"its name not committed",
+       [](FakeDosFiles& f) { f.SetFolderCommit(dosfs::CommitResult::kFailed); }},
+  };
+  for (const Case& c : cases) {
+    FakeDosFiles files;
+    SetFloppy(files, kOld);
+    c.fault(files);
+    EXPECT_EQ(Replace(files), 255) << c.name;
+    EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n")
+        << c.name;
+    EXPECT_EQ(files.DriveContents('A'), kOld) << c.name;
+    EXPECT_EQ(files.explained().back(),
+              std::make_pair(dosfs::Action::kCreate, std::string(kRecordPath)))
+        << c.name;
+  }
+}
+
+// The floppy as an invocation crashed at operation `crash` left it, with
+// its record.
+Floppy CrashedAt(FakeDosFiles& files, const Floppy& before, int crash) {
+  SetFloppy(files, before);
+  files.CrashAt(crash);
+  Replace(files);
+  files.CrashAt(0);
+  return files.DriveContents('A');
+}
+
+TEST(FloppyGuard, ARunCutShortAnywhereIsFinishedFromItsRecord) {
+  for (const Floppy& before : {kOld, kCrowded, kOnlyConfig}) {
+    FakeDosFiles whole;
+    SetFloppy(whole, before);
+    ASSERT_EQ(Replace(whole), 0);
     bool replaced = false;
-    for (const Floppy& state : StatesOfOneReplacement(before)) {
-      dosfs::FakeDosFiles files;
-      SetFloppy(files, state);
-      TidyFloppy(files);
-      Floppy restored = files.DriveContents('A');
-      // Before the second new file stands, the old floppy; after, the new.
-      if (restored != before) replaced = true;
-      EXPECT_EQ(restored, replaced ? kNew : before);
+    for (int crash = 1; crash <= whole.operations(); ++crash) {
+      SCOPED_TRACE("crashed at " + std::to_string(crash));
+      FakeDosFiles files;
+      CrashedAt(files, before, crash);
+      EXPECT_EQ(TakeAndFail(files), 255);
+      Floppy finished = files.DriveContents('A');
+      if (finished == Replaced(before)) replaced = true;
+      // Once the new pair stands it stays; before, the old one comes back.
+      EXPECT_EQ(finished, replaced ? Replaced(before) : before);
     }
     EXPECT_TRUE(replaced);
   }
 }
 
-// The floppy after tidying `state`, where the renames and removals of
-// `failing` (if any) fail the first time; the tidy is then run once more
-// without the fault, as the next invocation would.
-Floppy TidiedWithAFault(const Floppy& state, const char* failing) {
-  dosfs::FakeDosFiles files;
-  SetFloppy(files, state);
-  if (failing != nullptr) {
-    files.FaultsFor(failing).failing_rename = true;
-    files.FaultsFor(failing).failing_remove = true;
-    TidyFloppy(files);
-    files.FaultsFor(failing) = {};
-  }
-  TidyFloppy(files);
-  return files.DriveContents('A');
-}
-
-TEST(TidyFloppy, ARestoreThatFailsPartWayIsFinishedByTheNextOne) {
-  for (const Floppy& state : StatesOfOneReplacement(kOld)) {
-    const Floppy fault_free = TidiedWithAFault(state, nullptr);
-    for (const char* failing : {"a:\\autoexec.bat", "a:\\config.sys", "a:\\startwr1.new",
-                                "a:\\startwr2.new", "a:\\startwr1.old", "a:\\startwr2.old"}) {
-      EXPECT_EQ(TidiedWithAFault(state, failing), fault_free) << failing;
+TEST(FloppyGuard, AFinishingRunCutShortIsFinishedByTheNext) {
+  FakeDosFiles whole;
+  SetFloppy(whole, kCrowded);
+  ASSERT_EQ(Replace(whole), 0);
+  for (int crash = 1; crash <= whole.operations(); ++crash) {
+    FakeDosFiles once;
+    CrashedAt(once, kCrowded, crash);
+    TakeAndFail(once);
+    const Floppy finished = once.DriveContents('A');
+    for (int second = 1;; ++second) {
+      SCOPED_TRACE("crashed at " + std::to_string(crash) + ", then at " + std::to_string(second));
+      FakeDosFiles files;
+      CrashedAt(files, kCrowded, crash);
+      files.CrashAt(files.operations() + second);
+      const int status = TakeAndFail(files);
+      files.CrashAt(0);
+      TakeAndFail(files);
+      EXPECT_EQ(files.DriveContents('A'), finished);
+      if (status != FakeDosFiles::kCrashed) break;
     }
   }
+}
+
+TEST(FloppyGuard, ASignalDuringTheCleanupNeverCutsItShort) {
+  // The second new file cannot take its name: the first is put back.
+  FakeDosFiles failing;
+  SetFloppy(failing, kOld);
+  failing.FaultsFor("a:\\startwr2.new").failing_rename = true;
+  ASSERT_EQ(Replace(failing), 255);
+  for (int stop = 1; stop <= failing.operations() + 1; ++stop) {
+    FakeDosFiles files;
+    SetFloppy(files, kOld);
+    files.FaultsFor("a:\\startwr2.new").failing_rename = true;
+    files.InterruptAt(stop);
+    const int status = Replace(files);
+    EXPECT_TRUE(status == 255 || status == FakeDosFiles::kInterrupted) << stop;
+    EXPECT_EQ(files.DriveContents('A'), kOld) << stop;
+  }
+}
+
+// Leaves the record of a run that crashed once its first fresh file stood,
+// and returns that run's mark.
+std::string LeaveRecord(FakeDosFiles& files) {
+  for (int crash = 1;; ++crash) {
+    FakeDosFiles probe;
+    if (CrashedAt(probe, kOld, crash).count("A:\\STARTWR1.NEW") != 0) {
+      CrashedAt(files, kOld, crash);
+      break;
+    }
+  }
+  DecodedRecord record = DecodeRecord(*files.Contents(std::string(kRecordPath)));
+  EXPECT_EQ(record.kind, RecordKind::kValid);
+  return record.slot.owner;
+}
+
+TEST(FloppyGuard, ARecordWhoseOwnerStillRunsIsWaitedFor) {
+  FakeDosFiles files;
+  files.SetRunning(LeaveRecord(files));
+  files.OnWait([&] {
+    if (files.waits() == 3) files.EndRunning();
+  });
+  EXPECT_EQ(Replace(files), 0);
+  EXPECT_EQ(files.waits(), 3);
+  EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
+}
+
+TEST(FloppyGuard, ARecordOfAnotherMachineIsLeftAlone) {
+  FakeDosFiles files;
+  files.SetForeign(LeaveRecord(files));
+  const Floppy left = files.DriveContents('A');
+  EXPECT_EQ(Replace(files), 255);
+  EXPECT_EQ(files.DriveContents('A'), left);
+  EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n");
+  EXPECT_EQ(files.explained().back(),
+            std::make_pair(dosfs::Action::kInUse, std::string(kRecordPath)));
+}
+
+TEST(FloppyGuard, AFinishingStepThatFailsKeepsTheRecord) {
+  FakeDosFiles files;
+  LeaveRecord(files);
+  const Floppy left = files.DriveContents('A');
+  ASSERT_EQ(left.count("A:\\STARTWR1.NEW"), 1u);
+  files.FaultsFor("a:\\startwr1.new").failing_remove = true;
+  EXPECT_EQ(Replace(files), 255);
+  EXPECT_EQ(files.console_output(), "\r\n***Error writing file: a:\\autoexec.bat***\r\n");
+  EXPECT_EQ(files.DriveContents('A'), left);
+  files.FaultsFor("a:\\startwr1.new") = {};
+  EXPECT_EQ(Replace(files), 0);
+  EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
 }
 
 }  // namespace

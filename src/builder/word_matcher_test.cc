@@ -50,7 +50,7 @@ TEST(WordMatcher, AgreesWithScanningOnRandomWordsAndTexts) {
     std::vector<std::string> words(1 + random() % 8);
     for (std::string& word : words) {
       word = random_text(5);
-      if (word.empty()) word = "A";
+      if (word.empty()) word.assign(1, 'A');
     }
     WordMatcher table(words, kHostTable);
     WordMatcher trie(words, kNoTable);

@@ -29,9 +29,11 @@ enum class Action {
   kRead,
   kWrite,
   kAllocate,
-  kCreate,  // the replacement record could not be made or read back
-  kRemove,  // a file the program meant to remove is left
-  kInUse,   // the record names a run of another machine or platform
+  kCreate,       // the replacement record cannot be made, read back or cleared
+  kNotARecord,   // a file that is not a replacement record stands at the record's name
+  kInUse,        // the record names a run of another machine or platform
+  kReadBack,     // a file reads back different from what was written
+  kRemove,       // a file the program meant to remove is left (not a report)
 };
 
 // What a replacement record's owner is, as this platform can tell.

@@ -279,28 +279,69 @@ TYPED_TEST(DosFilesContract, ALinkIsReplacedAsAnEntryAndMovedAsOne) {
   EXPECT_EQ(this->layer_.Stored("c:\\config.sys"), "the machine's own");
 }
 
-TYPED_TEST(DosFilesContract, ARenameMovesTheEntryAndNeverReplacesOne) {
+// DOS names ignore case; on a host, renames and removals take exactly the
+// name spelled, so that a user's case variant is never taken for the file.
+constexpr PerLayer kIgnoresCase = {.fake = true, .posix = false, .windows = false};
+
+TYPED_TEST(DosFilesContract, ARenameMovesExactlyTheNamedEntryAndNeverReplacesOne) {
+  const bool dos = kIgnoresCase.For(this->kLayer);
   this->layer_.PutFile("a:\\from.txt", "from");
   this->layer_.PutFile("a:\\TAKEN.TXT", "taken");
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\TAKEN.TXT"));
-  EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\taken.txt"));  // taken in another case
   EXPECT_FALSE(this->files().Rename("a:\\missing.txt", "a:\\other.txt"));
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "a:\\nodir\\to.txt"));
   EXPECT_FALSE(this->files().Rename("a:\\from.txt", "c:\\from.txt"));  // another drive
-  EXPECT_EQ(this->layer_.Stored("a:\\from.txt"), "from");
-  EXPECT_EQ(this->layer_.Stored("a:\\taken.txt"), "taken");
-  ASSERT_TRUE(this->files().Rename("a:\\FROM.TXT", "a:\\to.txt"));
+  EXPECT_EQ(this->files().Rename("a:\\FROM.TXT", "a:\\to.txt"), dos);
+  if (!dos) {
+    ASSERT_TRUE(this->files().Rename("a:\\from.txt", "a:\\to.txt"));
+  }
   EXPECT_FALSE(this->files().Exists("a:\\from.txt"));
   EXPECT_EQ(ReadThrough(this->files(), "a:\\to.txt"), "from");
+  // A case variant of the new name stands in the way only where the names
+  // of the drive ignore case.
+  const PerLayer beside_variant = {.fake = false, .posix = true, .windows = false};
+  EXPECT_EQ(this->files().Rename("a:\\to.txt", "a:\\taken.txt"),
+            beside_variant.For(this->kLayer));
+  EXPECT_EQ(ReadThrough(this->files(), "a:\\TAKEN.TXT"), "taken");
 }
 
-TYPED_TEST(DosFilesContract, RemovingWhatIsNotThereFails) {
+TYPED_TEST(DosFilesContract, ARemovalTakesExactlyTheNamedEntry) {
+  const bool dos = kIgnoresCase.For(this->kLayer);
   this->layer_.PutFile("a:\\OLD.TXT", "old");
   EXPECT_FALSE(this->files().Remove("a:\\missing.txt"));
   EXPECT_FALSE(this->files().Remove("a:\\nodir\\old.txt"));
-  EXPECT_TRUE(this->files().Remove("a:\\old.txt"));
-  EXPECT_FALSE(this->files().Remove("a:\\old.txt"));
+  EXPECT_EQ(this->files().Remove("a:\\old.txt"), dos);
+  EXPECT_EQ(this->files().Exists("a:\\old.txt"), !dos);
+  EXPECT_EQ(this->files().Remove("a:\\OLD.TXT"), !dos);
+  EXPECT_FALSE(this->files().Remove("a:\\OLD.TXT"));
   EXPECT_FALSE(this->files().Exists("a:\\old.txt"));
+}
+
+TYPED_TEST(DosFilesContract, NamesAreFoundAsTheDriveSpellsThem) {
+  const bool dos = kIgnoresCase.For(this->kLayer);
+  this->layer_.PutFile("a:\\AutoExec.Bat", "old");
+  EXPECT_EQ(this->files().FoundName("a:\\AUTOEXEC.BAT"), "AutoExec.Bat");
+  EXPECT_EQ(this->files().FoundName("a:\\config.sys"), "");
+  EXPECT_TRUE(this->files().ExistsExactly("a:\\AutoExec.Bat"));
+  EXPECT_EQ(this->files().ExistsExactly("a:\\autoexec.bat"), dos);
+  EXPECT_FALSE(this->files().ExistsExactly("a:\\config.sys"));
+}
+
+TYPED_TEST(DosFilesContract, ANewFileIsMadeOnlyWhereNothingStandsAndIsWrittenInPlace) {
+  this->layer_.PutFile("a:\\Taken.Rec", "user's");
+  EXPECT_EQ(this->files().CreateNew("a:\\TAKEN.REC"), kNoHandle);
+  EXPECT_EQ(this->files().CreateNew("a:\\nodir\\new.rec"), kNoHandle);
+  EXPECT_EQ(this->layer_.Stored("a:\\Taken.Rec"), "user's");
+  Handle handle = this->files().CreateNew("a:\\NEW.REC");
+  ASSERT_NE(handle, kNoHandle);
+  EXPECT_EQ(this->files().Write(handle, "0123456789", 10), 10u);
+  EXPECT_TRUE(this->files().Seek(handle, 3));
+  EXPECT_EQ(this->files().Write(handle, "abc", 3), 3u);
+  EXPECT_NE(this->files().Commit(handle), CommitResult::kFailed);
+  EXPECT_TRUE(this->files().Close(handle));
+  EXPECT_NE(this->files().CommitFolder("a:\\NEW.REC"), CommitResult::kFailed);
+  EXPECT_EQ(ReadThrough(this->files(), "a:\\new.rec"), "012abc6789");
+  EXPECT_EQ(this->files().CreateNew("a:\\new.rec"), kNoHandle);
 }
 
 TYPED_TEST(DosFilesContract, AFileBeingWrittenIsRemovedOnlyWhereTheSystemAllows) {

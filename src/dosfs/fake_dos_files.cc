@@ -1,6 +1,7 @@
 #include "dosfs/fake_dos_files.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dosfs/dos_path.h"
 
@@ -21,22 +22,31 @@ std::string FakeDosFiles::Key(std::string_view path) {
   return key;
 }
 
+std::string FakeDosFiles::LastName(std::string_view path) {
+  std::size_t last = path.find_last_of("\\/:");
+  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
 void FakeDosFiles::Set(const std::string& key, Entry entry) {
   const std::size_t names = key.size() > 1 && key[1] == ':' ? 3 : 0;  // after the drive
   for (std::size_t at = key.find('\\', names); at != std::string::npos;
        at = key.find('\\', at + 1)) {
-    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder});
+    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder, LastName(key.substr(0, at))});
   }
   entries_[key] = std::move(entry);
 }
 
 void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
-  Set(Key(path), Entry{std::move(contents), Kind::kFile});
+  Set(Key(path), Entry{std::move(contents), Kind::kFile, LastName(path)});
 }
 
-void FakeDosFiles::SetFolder(const std::string& path) { Set(Key(path), Entry{"", Kind::kFolder}); }
+void FakeDosFiles::SetFolder(const std::string& path) {
+  Set(Key(path), Entry{"", Kind::kFolder, LastName(path)});
+}
 
-void FakeDosFiles::SetDevice(const std::string& path) { Set(Key(path), Entry{"", Kind::kDevice}); }
+void FakeDosFiles::SetDevice(const std::string& path) {
+  Set(Key(path), Entry{"", Kind::kDevice, LastName(path)});
+}
 
 bool FakeDosFiles::FolderOfExists(const std::string& key) const {
   std::size_t last = key.rfind('\\');
@@ -50,6 +60,11 @@ std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const
   auto found = entries_.find(Key(path));
   if (found == entries_.end() || found->second.kind != Kind::kFile) return std::nullopt;
   return found->second.contents;
+}
+
+std::string FakeDosFiles::SpellingOf(const std::string& path) const {
+  auto found = entries_.find(Key(path));
+  return found == entries_.end() ? "" : found->second.name;
 }
 
 std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const {
@@ -74,22 +89,49 @@ FakeDosFiles::Faults FakeDosFiles::FaultsOf(const std::string& key) const {
 }
 
 void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk, bool then_fail) {
-  console_input_ = std::move(bytes);
-  console_position_ = 0;
-  console_chunk_ = std::max<std::size_t>(chunk, 1);
-  console_fails_at_end_ = then_fail;
+  Console& console = current().console;
+  console.input = std::move(bytes);
+  console.position = 0;
+  console.chunk = std::max<std::size_t>(chunk, 1);
+  console.fails_at_end = then_fail;
+}
+
+void FakeDosFiles::StartProcess() {
+  outer_.number = ++processes_started_;
+  outer_.ended = false;
+}
+
+void FakeDosFiles::RunInsideAt(int operation, std::function<void()> inner) {
+  inner_at_ = operation;
+  inner_run_ = std::move(inner);
+}
+
+void FakeDosFiles::StartInnerProcess(std::string input) {
+  inner_.emplace();
+  inner_->number = ++processes_started_;
+  inner_->console.input = std::move(input);
+  in_inner_ = true;
+}
+
+void FakeDosFiles::LeaveInnerProcess() {
+  if (!inner_->ended) EndProcess(0);
+  in_inner_ = false;
 }
 
 void FakeDosFiles::EndProcess(int status) {
-  ended_ = true;
-  end_status_ = status;
-  handles_left_at_end_ = handles_.size();
-  handles_.clear();
+  Process& process = current();
+  process.ended = true;
+  process.end_status = status;
+  process.handles_left_at_end = std::erase_if(
+      handles_, [&](const auto& open) { return open.second.process == process.number; });
 }
 
 bool FakeDosFiles::Operation(bool interrupt_point) {
-  if (ended_) return false;
+  if (current().ended) return false;
+  // The outer process's count goes on as if it ran alone.
+  if (in_inner_) return true;
   ++operations_;
+  if (operations_ == inner_at_ && inner_run_) std::exchange(inner_run_, nullptr)();
   if (operations_ == crash_at_) {
     EndProcess(kCrashed);
     // A Close may be called from a destructor: there the crash just stops
@@ -108,13 +150,20 @@ bool FakeDosFiles::Operation(bool interrupt_point) {
 }
 
 void FakeDosFiles::Exit(int status) {
-  if (!ended_) EndProcess(status);
-  throw ProgramEnded{end_status_};
+  if (!current().ended) EndProcess(status);
+  throw ProgramEnded{current().end_status};
 }
 
 Handle FakeDosFiles::Open(OpenFile file) {
+  file.process = current().number;
   handles_[next_handle_] = std::move(file);
   return next_handle_++;
+}
+
+std::map<Handle, FakeDosFiles::OpenFile>::iterator FakeDosFiles::FindOpen(Handle handle) {
+  auto open = handles_.find(handle);
+  return open != handles_.end() && open->second.process == current().number ? open
+                                                                              : handles_.end();
 }
 
 Handle FakeDosFiles::OpenExisting(std::string_view path) {
@@ -141,20 +190,21 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
     return kNoHandle;
   }
   log_.push_back("replace " + key + " by " + temporary_key);
-  entries_[temporary_key] = Entry{};
+  entries_[temporary_key] = Entry{"", Kind::kFile, LastName(temporary)};
   return Open(OpenFile{temporary_key, key, true});
 }
 
 long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
   if (!Operation()) return -1;
   if (handle == kStandardInput) {
+    Console& console = current().console;
     std::size_t count =
-        std::min({size, console_chunk_, console_input_.size() - console_position_});
-    std::copy_n(console_input_.data() + console_position_, count, data);
-    console_position_ += count;
-    return count == 0 && console_fails_at_end_ ? -1 : static_cast<long>(count);
+        std::min({size, console.chunk, console.input.size() - console.position});
+    std::copy_n(console.input.data() + console.position, count, data);
+    console.position += count;
+    return count == 0 && console.fails_at_end ? -1 : static_cast<long>(count);
   }
-  auto open = handles_.find(handle);
+  auto open = FindOpen(handle);
   if (open == handles_.end() || open->second.writing) return -1;
   OpenFile& file = open->second;
   if (++reads_[file.key] == FaultsOf(file.fault_key).failing_read) return -1;
@@ -169,14 +219,15 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
 std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t size) {
   if (!Operation()) return 0;
   if (handle == kStandardOutput) {
+    Console& console = current().console;
     std::size_t count = size;
-    if (console_limit_) {
-      count = std::min(size, *console_limit_ - std::min(*console_limit_, console_output_.size()));
+    if (console.limit) {
+      count = std::min(size, *console.limit - std::min(*console.limit, console.output.size()));
     }
-    console_output_.append(data, count);
+    console.output.append(data, count);
     return count;
   }
-  auto open = handles_.find(handle);
+  auto open = FindOpen(handle);
   if (open == handles_.end() || !open->second.writing) return 0;
   OpenFile& file = open->second;
   Faults faults = FaultsOf(file.fault_key);
@@ -186,16 +237,21 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
   }
   std::string& contents = entries_[file.key].contents;
   if (faults.capacity) {
-    count = std::min(count, *faults.capacity - std::min(*faults.capacity, contents.size()));
+    count = std::min(count, *faults.capacity - std::min(*faults.capacity, file.position));
   }
-  contents.append(data, count);
+  if (!faults.lost_writes) {
+    std::size_t at = faults.misdirected_writes ? 0 : file.position;
+    if (contents.size() < at + count) contents.resize(at + count);
+    contents.replace(at, count, data, count);
+  }
+  file.position += count;
   return count;
 }
 
 CommitResult FakeDosFiles::Commit(Handle handle) {
   if (!Operation()) return CommitResult::kFailed;
   if (IsConsole(handle)) return CommitResult::kNotSupported;
-  auto open = handles_.find(handle);
+  auto open = FindOpen(handle);
   if (open == handles_.end()) return CommitResult::kFailed;
   ++commits_;
   return FaultsOf(open->second.fault_key).commit;
@@ -204,7 +260,7 @@ CommitResult FakeDosFiles::Commit(Handle handle) {
 bool FakeDosFiles::Close(Handle handle) {
   if (!Operation(/*interrupt_point=*/false)) return false;
   if (IsConsole(handle)) return true;
-  auto open = handles_.find(handle);
+  auto open = FindOpen(handle);
   if (open == handles_.end()) return false;
   bool failing = FaultsOf(open->second.fault_key).failing_close;
   handles_.erase(open);
@@ -235,6 +291,7 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
   }
   log_.push_back("rename " + from_key + " to " + to_key);
   Entry moved = std::move(found->second);
+  moved.name = LastName(to);
   entries_.erase(found);
   entries_[to_key] = std::move(moved);
   return true;
@@ -253,15 +310,85 @@ bool FakeDosFiles::Remove(std::string_view path) {
   return true;
 }
 
+Handle FakeDosFiles::CreateNew(std::string_view path) {
+  if (!Operation()) return kNoHandle;
+  std::string key = Key(path);
+  if (entries_.count(key) != 0 || !FolderOfExists(key) || FaultsOf(key).refuse_open) {
+    log_.push_back("refused create " + key);
+    return kNoHandle;
+  }
+  log_.push_back("create " + key);
+  entries_[key] = Entry{"", Kind::kFile, LastName(path)};
+  return Open(OpenFile{key, key, true});
+}
+
+bool FakeDosFiles::Seek(Handle handle, std::uint32_t offset) {
+  if (!Operation()) return false;
+  auto open = FindOpen(handle);
+  if (open == handles_.end()) return false;
+  open->second.position = offset;
+  return true;
+}
+
+std::string FakeDosFiles::FoundName(std::string_view path) {
+  if (!Operation()) return "";
+  auto found = entries_.find(Key(path));
+  return found == entries_.end() ? "" : found->second.name;
+}
+
+bool FakeDosFiles::ExistsExactly(std::string_view path) { return Exists(path); }
+
+CommitResult FakeDosFiles::CommitFolder(std::string_view path) {
+  if (!Operation()) return CommitResult::kFailed;
+  std::string key = Key(path);
+  log_.push_back("commit folder of " + key);
+  ++commits_;
+  return folder_commit_;
+}
+
 bool FakeDosFiles::LockDrive(char drive) {
   if (!Operation()) return false;
+  if (locks_refused_) {
+    log_.push_back(std::string("refused lock ") + drive);
+    return false;
+  }
   log_.push_back(std::string("lock ") + drive);
   locked_.push_back(drive);
   return true;
 }
 
+void FakeDosFiles::WaitForDrive(char drive) {
+  if (!Operation()) return;
+  log_.push_back(std::string("wait for ") + drive);
+  ++waits_;
+  if (in_inner_) {
+    // The outer process, which this one waits for, cannot go on until this
+    // one returns: it is ended here, for the test to start it again.
+    EndProcess(kWaitedForOuter);
+    throw ProgramEnded{kWaitedForOuter};
+  }
+  if (on_wait_) on_wait_();
+}
+
+std::string FakeDosFiles::MarkOf(const Process& process) {
+  return "fake process " + std::to_string(process.number) + "\n";
+}
+
+std::string FakeDosFiles::OwnerMark() { return MarkOf(current()); }
+
+OwnerState FakeDosFiles::JudgeOwner(std::string_view mark) {
+  if (!Operation()) return OwnerState::kRunning;
+  auto named = [&](const std::vector<std::string>& marks) {
+    return std::find(marks.begin(), marks.end(), mark) != marks.end();
+  };
+  if (named(foreign_)) return OwnerState::kForeign;
+  auto runs = [&](const Process& process) { return !process.ended && mark == MarkOf(process); };
+  return named(running_) || runs(outer_) || (inner_ && runs(*inner_)) ? OwnerState::kRunning
+                                                                       : OwnerState::kGone;
+}
+
 void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
-  if (!ended_) explained_.emplace_back(failed, std::string(path));
+  if (!current().ended) explained_.emplace_back(failed, std::string(path));
 }
 
 }  // namespace dosfs

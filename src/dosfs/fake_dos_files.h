@@ -2,6 +2,8 @@
 #define STARTWRIGHT_DOSFS_FAKE_DOS_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,9 +21,13 @@ namespace dosfs {
 // open for writing is never renamed or removed, as on DOS.
 //
 // The process ends as a real one does: once it has ended (Exit, or an
-// injected crash), every file service does nothing and the open handles
+// injected crash), every file service does nothing and its open handles
 // are gone, as the operating system releases them. Exit throws ProgramEnded
 // so that a test gets control back; nothing else throws, and Close never.
+//
+// A second process can run inside the first, as another invocation started
+// while the first is part-way: each has its own console, handles, mark and
+// end, and both see the same files.
 class FakeDosFiles : public DosFiles, public ProcessExit {
  public:
   struct ProgramEnded {
@@ -30,6 +36,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // The status a process ends with when it is interrupted, and when it crashes.
   static constexpr int kInterrupted = -2;
   static constexpr int kCrashed = -9;
+  // The status an inner process is left with when it has to wait (see
+  // StartInnerProcess).
+  static constexpr int kWaitedForOuter = -3;
 
   // Ways a file can fail, set per path before the program runs. The faults
   // of a boot-disk file also apply to the temporary file that replaces it.
@@ -43,6 +52,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     bool failing_close = false;
     bool failing_rename = false;  // renaming it, or renaming another file to its name
     bool failing_remove = false;
+    // The device takes every write to it but keeps none of the bytes, or
+    // puts them at the start of the file rather than where they belong.
+    bool lost_writes = false;
+    bool misdirected_writes = false;
   };
 
   explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
@@ -54,6 +67,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // Something that is neither a file nor a folder, as a DOS device is.
   void SetDevice(const std::string& path);
   std::optional<std::string> Contents(const std::string& path) const;
+  // The last name of the entry at `path` as it was spelled when it was
+  // made or renamed, or empty.
+  std::string SpellingOf(const std::string& path) const;
   // What drive `drive` holds: each file's bytes (a folder as "<folder>", a
   // device as "<device>"), by upper-case DOS path.
   std::map<std::string, std::string> DriveContents(char drive) const;
@@ -63,11 +79,30 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // the end of input, or with `then_fail` a read error.
   void SetConsoleInput(std::string bytes, std::size_t chunk = 4096, bool then_fail = false);
   // After this many bytes the console refuses every write.
-  void LimitConsoleOutput(std::size_t bytes) { console_limit_ = bytes; }
-  const std::string& console_output() const { return console_output_; }
+  void LimitConsoleOutput(std::size_t bytes) { current().console.limit = bytes; }
+  // The console of the process that runs now: the processes started one
+  // after the other share one; an inner process has its own.
+  const std::string& console_output() const { return current().console.output; }
 
   // Sets how many bytes a read of a file delivers at most.
   void SetReadChunk(std::size_t chunk) { read_chunk_ = chunk; }
+
+  // Drive locks that cannot be taken here: LockDrive refuses.
+  void RefuseLocks() { locks_refused_ = true; }
+  // What committing a folder gives.
+  void SetFolderCommit(CommitResult result) { folder_commit_ = result; }
+  // The processes whose marks JudgeOwner takes for running, or for another
+  // machine's; besides them, the marks of the processes that still run here
+  // are taken for running, and every other for a process that has ended. A
+  // process's mark is "fake process N" and a line feed, N counting the
+  // processes started on these files from 1.
+  void SetRunning(const std::string& mark) { running_.push_back(mark); }
+  void SetForeign(const std::string& mark) { foreign_.push_back(mark); }
+  void EndRunning() { running_.clear(); }
+  // Called at every WaitForDrive, so that a test can change the files while
+  // the process waits; by default a wait changes nothing.
+  void OnWait(std::function<void()> wait) { on_wait_ = std::move(wait); }
+  int waits() const { return waits_; }
 
   // The process is interrupted when it asks for its n-th file service,
   // counted from 1 over every call: as on a host, the interrupt is acted on
@@ -79,17 +114,32 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int operations() const { return operations_; }
 
   // Starts a new process on the same files, after the last one ended.
-  void StartProcess() { ended_ = false; }
-  bool ended() const { return ended_; }
-  int end_status() const { return end_status_; }
-  // Handles the last process left open when it ended, console excluded.
-  std::size_t handles_left_at_end() const { return handles_left_at_end_; }
+  void StartProcess();
+  // At the `operation`-th service, before it is acted on, calls `inner`,
+  // which is to run a process inside the one that asked for the service,
+  // from StartInnerProcess to LeaveInnerProcess.
+  void RunInsideAt(int operation, std::function<void()> inner);
+  // Starts a process inside the one that runs now, its console delivering
+  // `input`. Its services are not counted, and never crash or are
+  // interrupted. The outer process cannot go on while it runs: where it
+  // has to wait for a drive it ends there, with kWaitedForOuter, for the
+  // test to start it again once the outer one has ended.
+  void StartInnerProcess(std::string input);
+  // Goes back to the outer process; the inner one ends, if it has not.
+  void LeaveInnerProcess();
+  const std::string& inner_console_output() const { return inner_->console.output; }
+
+  // Of the process that runs now, or ran last.
+  bool ended() const { return current().ended; }
+  int end_status() const { return current().end_status; }
+  // Handles the process left open when it ended, console excluded.
+  std::size_t handles_left_at_end() const { return current().handles_left_at_end; }
 
   // "read BOOT.DAT", "replace A:\CONFIG.SYS by A:\STARTWR2.NEW",
   // "rename A:\X to A:\Y", "refused read C:\CONFIG.SYS", ...
   const std::vector<std::string>& log() const { return log_; }
   int commits() const { return commits_; }
-  // Handles open now, console excluded.
+  // Handles open now, of every process, console excluded.
   std::size_t open_handles() const { return handles_.size(); }
   bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
   const std::vector<std::pair<Action, std::string>>& explained() const { return explained_; }
@@ -103,7 +153,15 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   bool Exists(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
+  Handle CreateNew(std::string_view path) override;
+  bool Seek(Handle handle, std::uint32_t offset) override;
+  std::string FoundName(std::string_view path) override;
+  bool ExistsExactly(std::string_view path) override;
+  CommitResult CommitFolder(std::string_view path) override;
   bool LockDrive(char drive) override;
+  void WaitForDrive(char drive) override;
+  std::string OwnerMark() override;
+  OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(Action failed, std::string_view path) override;
 
   [[noreturn]] void Exit(int status) override;
@@ -113,6 +171,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   struct Entry {
     std::string contents;
     Kind kind = Kind::kFile;
+    std::string name;  // the last name as it was spelled when the entry was made
   };
   struct OpenFile {
     std::string key;        // the entry read or written
@@ -120,9 +179,26 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     bool writing = false;
     std::size_t position = 0;
     int writes = 0;
+    int process = 0;  // the number of the process that opened it
+  };
+  struct Console {
+    std::string input;
+    std::size_t position = 0;
+    std::size_t chunk = 4096;
+    bool fails_at_end = false;
+    std::optional<std::size_t> limit;
+    std::string output;
+  };
+  struct Process {
+    int number = 1;
+    bool ended = false;
+    int end_status = 0;
+    std::size_t handles_left_at_end = 0;
+    Console console;
   };
 
   static std::string Key(std::string_view path);
+  static std::string LastName(std::string_view path);
   void Set(const std::string& key, Entry entry);
   // True when the folder that holds the entry `key` is there.
   bool FolderOfExists(const std::string& key) const;
@@ -131,7 +207,12 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // false when the process has ended: the call then does nothing.
   bool Operation(bool interrupt_point = true);
   void EndProcess(int status);
+  Process& current() { return in_inner_ ? *inner_ : outer_; }
+  const Process& current() const { return in_inner_ ? *inner_ : outer_; }
+  static std::string MarkOf(const Process& process);
   Handle Open(OpenFile file);
+  // The open file of the process that runs now, or handles_.end().
+  std::map<Handle, OpenFile>::iterator FindOpen(Handle handle);
   // An open file being written: DOS would write its directory entry back
   // when it is closed, so it is never renamed or removed meanwhile.
   bool OpenForWriting(const std::string& key) const;
@@ -141,12 +222,6 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::map<Handle, OpenFile> handles_;
   std::map<std::string, int> reads_;
   Handle next_handle_ = 5;
-  std::string console_input_;
-  std::size_t console_position_ = 0;
-  std::size_t console_chunk_ = 4096;
-  bool console_fails_at_end_ = false;
-  std::optional<std::size_t> console_limit_;
-  std::string console_output_;
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
   std::size_t read_chunk_ = 1 << 20;
@@ -155,9 +230,18 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int operations_ = 0;
   int interrupt_at_ = 0;
   int crash_at_ = 0;
-  bool ended_ = false;
-  int end_status_ = 0;
-  std::size_t handles_left_at_end_ = 0;
+  bool locks_refused_ = false;
+  CommitResult folder_commit_ = CommitResult::kDone;
+  std::vector<std::string> running_;
+  std::vector<std::string> foreign_;
+  std::function<void()> on_wait_;
+  int waits_ = 0;
+  int inner_at_ = 0;
+  std::function<void()> inner_run_;
+  int processes_started_ = 1;
+  Process outer_;  // the last of the processes started one after the other
+  std::optional<Process> inner_;
+  bool in_inner_ = false;
 };
 
 }  // namespace dosfs

@@ -19,16 +19,15 @@ void RunCleanupOnce() {
 
 }  // namespace
 
-ProgramEnd::ProgramEnd(ProcessExit& exit) {
-  g_exit = &exit;
-  g_cleanup = nullptr;
-  g_under_way = false;
-}
+ProgramEnd::ProgramEnd(ProcessExit& exit)
+    : outer_exit_(std::exchange(g_exit, &exit)),
+      outer_cleanup_(std::exchange(g_cleanup, nullptr)),
+      outer_under_way_(std::exchange(g_under_way, false)) {}
 
 ProgramEnd::~ProgramEnd() {
-  g_exit = nullptr;
-  g_cleanup = nullptr;
-  g_under_way = false;
+  g_exit = outer_exit_;
+  g_cleanup = outer_cleanup_;
+  g_under_way = outer_under_way_;
 }
 
 void ProgramEnd::SetCleanup(Cleanup* cleanup) { g_cleanup = cleanup; }

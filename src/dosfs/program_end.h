@@ -28,6 +28,10 @@ class Cleanup {
 // holds, and nothing below decides on its own to end the process. The
 // platform's entry point makes one, with its way to end the process, before
 // the program starts; it is the program's end for as long as it lives.
+// One made while another lives is the end of a process started inside the
+// other's (a test's second invocation, run part-way through the first): it
+// stands in for the other until it goes, and then the other's end comes
+// back as it was, its cleanup and whether it was under way included.
 class ProgramEnd {
  public:
   explicit ProgramEnd(ProcessExit& exit);
@@ -50,6 +54,11 @@ class ProgramEnd {
 
   // True once an end has begun.
   static bool under_way();
+
+ private:
+  ProcessExit* outer_exit_;
+  Cleanup* outer_cleanup_;
+  bool outer_under_way_;
 };
 
 }  // namespace dosfs

@@ -47,8 +47,9 @@ class Drive {
   virtual const std::string& location() const = 0;
 
   // Where `names`, the names of a path after its drive, lead. A name is
-  // looked up as DOS looks it up, without regard to case.
-  virtual Place Find(const std::vector<std::string>& names) = 0;
+  // looked up as DOS looks it up, without regard to case; with
+  // `exact_last`, the last name only where it is spelled exactly so.
+  virtual Place Find(const std::vector<std::string>& names, bool exact_last) = 0;
 
   // What stands at a place that is to be replaced.
   virtual bool Inspect(const Place& place, Entry& entry, std::string& reason) = 0;
@@ -73,6 +74,9 @@ class Drive {
   virtual bool Remove(const Place& place, std::string& reason) = 0;
   // Locks the drive for this process, as HostSystem::Lock does.
   virtual LockResult Lock(bool wait) = 0;
+  // Forgets what the drive remembers of its entries: another program may
+  // have changed them.
+  virtual void Forget() = 0;
 };
 
 }  // namespace host

@@ -10,8 +10,13 @@ const char* Verb(dosfs::Action failed) {
   switch (failed) {
     case dosfs::Action::kOpen: return "open";
     case dosfs::Action::kRead: return "read";
-    case dosfs::Action::kWrite: return "write";
-    case dosfs::Action::kAllocate: break;
+    case dosfs::Action::kWrite:
+    case dosfs::Action::kReadBack: return "write";
+    case dosfs::Action::kCreate:
+    case dosfs::Action::kNotARecord: return "create";
+    case dosfs::Action::kRemove: return "remove";
+    case dosfs::Action::kAllocate:
+    case dosfs::Action::kInUse: break;
   }
   return "use";
 }
@@ -34,7 +39,9 @@ std::string FailureNotes::Explanation(dosfs::Action failed, std::string_view dos
   const std::string host_path = found != notes_.end() ? found->second.host_path : "";
   const std::string reason = found != notes_.end() ? found->second.reason : "failed";
   const std::string shown = host_path.empty() ? path : path + " (" + host_path + ")";
-  return std::string("startwright: cannot ") + Verb(failed) + " " + shown + ": " + reason;
+  const std::string line = std::string("startwright: cannot ") + Verb(failed) + " " + shown + ": " + reason;
+  // A file left behind is not a failure of the run: the next one removes it.
+  return failed == dosfs::Action::kRemove ? line + "; the next run removes it" : line;
 }
 
 }  // namespace host

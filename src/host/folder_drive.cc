@@ -7,8 +7,8 @@ namespace host {
 FolderDrive::FolderDrive(HostSystem& system, std::string folder)
     : system_(system), folder_(std::move(folder)), listings_(system) {}
 
-Place FolderDrive::Find(const std::vector<std::string>& names) {
-  return FindHostName(folder_, names, listings_, system_);
+Place FolderDrive::Find(const std::vector<std::string>& names, bool exact_last) {
+  return FindHostName(folder_, names, listings_, system_, exact_last);
 }
 
 bool FolderDrive::Inspect(const Place& place, Entry& entry, std::string& reason) {
@@ -38,6 +38,14 @@ long FolderDrive::Write(File file, const char* data, std::size_t size, bool inte
 
 dosfs::CommitResult FolderDrive::Commit(File file, std::string& reason) {
   return system_.Commit(file, reason);
+}
+
+bool FolderDrive::Seek(File file, std::uint64_t offset, std::string& reason) {
+  return system_.Seek(file, offset, reason);
+}
+
+dosfs::CommitResult FolderDrive::CommitFolder(const Place& place, std::string& reason) {
+  return system_.CommitFolder(place.folder, reason);
 }
 
 bool FolderDrive::Close(File file, std::string& reason) { return system_.Close(file, reason); }

@@ -19,7 +19,7 @@ class FolderDrive : public Drive {
   FolderDrive(HostSystem& system, std::string folder);
 
   const std::string& location() const override { return folder_; }
-  Place Find(const std::vector<std::string>& names) override;
+  Place Find(const std::vector<std::string>& names, bool exact_last) override;
   bool Inspect(const Place& place, Entry& entry, std::string& reason) override;
   std::optional<File> Open(const Place& place, std::string& reason) override;
   std::optional<File> Create(const Place& place, const Entry& replaced,
@@ -29,10 +29,13 @@ class FolderDrive : public Drive {
   long Write(File file, const char* data, std::size_t size, bool interruptible,
              std::string& reason) override;
   dosfs::CommitResult Commit(File file, std::string& reason) override;
+  bool Seek(File file, std::uint64_t offset, std::string& reason) override;
+  dosfs::CommitResult CommitFolder(const Place& place, std::string& reason) override;
   bool Close(File file, std::string& reason) override;
   bool Move(const Place& from, const Place& to, std::string& reason) override;
   bool Remove(const Place& place, std::string& reason) override;
   LockResult Lock(bool wait) override;
+  void Forget() override { listings_.Forget(); }
 
  private:
   HostSystem& system_;

@@ -13,7 +13,8 @@ namespace host {
 // The entries of the host folders the program looks names up in, each
 // folder read once and then kept up to date with what the program itself
 // creates, renames and removes there: one invocation looks up the same few
-// names in the same few folders many times.
+// names in the same few folders many times. Where another program may have
+// changed them meanwhile, they are read again.
 class FolderListings {
  public:
   explicit FolderListings(HostSystem& system) : system_(system) {}
@@ -22,6 +23,8 @@ class FolderListings {
   const std::vector<std::string>* List(const std::string& folder);
   void Added(const std::string& folder, const std::string& name);
   void Removed(const std::string& folder, const std::string& name);
+  // Drops every listing: another program may have changed the folders.
+  void Forget() { folders_.clear(); }
 
  private:
   HostSystem& system_;

@@ -3,6 +3,7 @@
 #include "dosfs/dos_path.h"
 #include "dosfs/program_end.h"
 #include "host/folder_drive.h"
+#include "host/owner_mark.h"
 
 namespace host {
 
@@ -48,7 +49,7 @@ void HostFiles::NoteAmbiguity(std::string_view path, const Place& place) {
                          place.host_path + ", not " + others);
 }
 
-std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path) {
+std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, Lookup lookup) {
   const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
   auto drive = drives_.find(parsed.drive);
   if (drive == drives_.end() || parsed.names.empty()) {
@@ -57,8 +58,8 @@ std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path) {
                                  : std::string("drive ") + parsed.drive + ": has no folder");
     return std::nullopt;
   }
-  Place place = drive->second->Find(parsed.names);
-  NoteAmbiguity(path, place);
+  Place place = drive->second->Find(parsed.names, lookup == Lookup::kExact);
+  if (lookup == Lookup::kNoted) NoteAmbiguity(path, place);
   if (place.status == Status::kNoFolder) {
     failures_.Note(path, place.host_path, system_.ReasonFor(Trouble::kNoFolder));
     return std::nullopt;
@@ -90,6 +91,9 @@ Handle HostFiles::OpenExisting(std::string_view path) {
   std::optional<Drive::File> file = found->drive->Open(found->place, reason);
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
+    // What the drive remembers may be out of date: another invocation may
+    // have just made or removed the file.
+    found->drive->Forget();
     return kNoHandle;
   }
   return Add({found->drive, *file, std::string(path), found->place.host_path});
@@ -115,7 +119,7 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
     failures_.Note(path, target_path, "the file is read-only");
     return kNoHandle;
   }
-  std::optional<Located> fresh = Resolve(temporary);
+  std::optional<Located> fresh = Resolve(temporary, Lookup::kQuiet);
   if (!fresh) {
     failures_.NoteSame(path, temporary);
     return kNoHandle;
@@ -192,17 +196,56 @@ bool HostFiles::Close(Handle handle) {
   return closed;
 }
 
+Handle HostFiles::CreateNew(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+  if (!found) return kNoHandle;
+  std::string reason = system_.ReasonFor(Trouble::kNameTaken);
+  std::optional<Drive::File> file;
+  if (found->place.status != Status::kExists) file = found->drive->Create(found->place, {}, reason);
+  // A file made only where nothing stands is where one invocation takes its
+  // turn before another: what the drive listed before may be out of date.
+  found->drive->Forget();
+  if (!file) {
+    failures_.Note(path, found->place.host_path, std::move(reason));
+    return kNoHandle;
+  }
+  return Add({found->drive, *file, std::string(path), found->place.host_path});
+}
+
+bool HostFiles::Seek(Handle handle, std::uint32_t offset) {
+  ActOnInterrupt();
+  OpenFile* file = Find(handle);
+  if (file == nullptr || file->drive == nullptr) return false;
+  std::string reason;
+  if (file->drive->Seek(file->file, offset, reason)) return true;
+  NoteFailure(*file, std::move(reason));
+  return false;
+}
+
 bool HostFiles::Exists(std::string_view path) {
   ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+  return found && found->place.status == Status::kExists;
+}
+
+std::string HostFiles::FoundName(std::string_view path) {
+  ActOnInterrupt();
   std::optional<Located> found = Resolve(path);
+  return found && found->place.status == Status::kExists ? found->place.name : "";
+}
+
+bool HostFiles::ExistsExactly(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
   return found && found->place.status == Status::kExists;
 }
 
 bool HostFiles::Rename(std::string_view from, std::string_view to) {
   ActOnInterrupt();
-  std::optional<Located> source = Resolve(from);
+  std::optional<Located> source = Resolve(from, Lookup::kExact);
   if (!source) return false;
-  std::optional<Located> target = Resolve(to);
+  std::optional<Located> target = Resolve(to, Lookup::kExact);
   if (!target) return false;
   std::string reason;
   if (source->place.status != Status::kExists) {
@@ -221,12 +264,34 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
 
 bool HostFiles::Remove(std::string_view path) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path);
-  if (!found || found->place.status != Status::kExists) return false;
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
+  if (!found) return false;
+  if (found->place.status != Status::kExists) {
+    failures_.Note(path, found->place.host_path, system_.ReasonFor(Trouble::kNoSuchFile));
+    return false;
+  }
   std::string reason;
   if (found->drive->Remove(found->place, reason)) return true;
   failures_.Note(path, found->place.host_path, std::move(reason));
   return false;
+}
+
+dosfs::CommitResult HostFiles::CommitFolder(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+  if (!found) return dosfs::CommitResult::kFailed;
+  std::string reason;
+  dosfs::CommitResult result = found->drive->CommitFolder(found->place, reason);
+  if (result == dosfs::CommitResult::kFailed) {
+    failures_.Note(path, system_.FolderOf(found->place.host_path), std::move(reason));
+  }
+  return result;
+}
+
+void HostFiles::SayWaiting(char letter, const Drive& drive) {
+  if (!waits_told_.insert(letter).second) return;
+  system_.WriteErrorLine(std::string("startwright: waiting for another startwright to finish with drive ") +
+                         letter + ": (" + drive.location() + ")");
 }
 
 bool HostFiles::LockDrive(char letter) {
@@ -235,8 +300,7 @@ bool HostFiles::LockDrive(char letter) {
   if (drive == drives_.end() || letter == 0) return false;
   LockResult result = drive->second->Lock(/*wait=*/false);
   if (result == LockResult::kHeld) {
-    system_.WriteErrorLine(std::string("startwright: waiting for another startwright to finish with drive ") +
-                           letter + ": (" + drive->second->location() + ")");
+    SayWaiting(letter, *drive->second);
     do {
       ActOnInterrupt();
       result = drive->second->Lock(/*wait=*/true);
@@ -245,7 +309,44 @@ bool HostFiles::LockDrive(char letter) {
   return result == LockResult::kLocked;
 }
 
+void HostFiles::WaitForDrive(char letter) {
+  ActOnInterrupt();
+  auto drive = drives_.find(letter);
+  if (drive == drives_.end()) return;
+  SayWaiting(letter, *drive->second);
+  system_.Pause(50);
+  // Whoever was waited for has changed the drive meanwhile.
+  drive->second->Forget();
+  ActOnInterrupt();
+}
+
+std::string HostFiles::OwnerMark() { return FormatMark(system_.ThisProcess()); }
+
+dosfs::OwnerState HostFiles::JudgeOwner(std::string_view mark) {
+  ActOnInterrupt();
+  std::optional<ProcessMark> theirs = ParseMark(mark);
+  dosfs::OwnerState state = theirs ? JudgeMark(system_.ThisProcess(), *theirs, system_)
+                                   : dosfs::OwnerState::kForeign;
+  if (state == dosfs::OwnerState::kForeign) foreign_owner_ = std::string(mark);
+  return state;
+}
+
 void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
+  if (failed == dosfs::Action::kInUse) {
+    std::optional<ProcessMark> owner = ParseMark(foreign_owner_);
+    system_.WriteErrorLine(
+        owner ? "startwright: drive A: is in use by startwright on " + owner->host + " (process " +
+                    std::to_string(owner->pid) + ")"
+              : "startwright: drive A: is in use by startwright elsewhere");
+    return;
+  }
+  if (failed == dosfs::Action::kNotARecord || failed == dosfs::Action::kReadBack) {
+    std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+    failures_.Note(path, found ? found->place.host_path : "",
+                   failed == dosfs::Action::kNotARecord
+                       ? "not a startwright record"
+                       : "it reads back different from what was written");
+  }
   system_.WriteErrorLine(failures_.Explanation(failed, path));
 }
 

@@ -41,10 +41,18 @@ class HostFiles : public dosfs::DosFiles {
   std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
   dosfs::CommitResult Commit(dosfs::Handle handle) override;
   bool Close(dosfs::Handle handle) override;
+  dosfs::Handle CreateNew(std::string_view path) override;
+  bool Seek(dosfs::Handle handle, std::uint32_t offset) override;
   bool Exists(std::string_view path) override;
+  std::string FoundName(std::string_view path) override;
+  bool ExistsExactly(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
+  dosfs::CommitResult CommitFolder(std::string_view path) override;
   bool LockDrive(char drive) override;
+  void WaitForDrive(char drive) override;
+  std::string OwnerMark() override;
+  dosfs::OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(dosfs::Action failed, std::string_view path) override;
 
  private:
@@ -62,18 +70,26 @@ class HostFiles : public dosfs::DosFiles {
   // Where `path` leads; nothing, with the reason noted, when it leads to no
   // drive or through a missing folder. Notes once per DOS name when several
   // host entries match it.
-  std::optional<Located> Resolve(std::string_view path);
+  // How a name is looked up: as DOS does, noting once where it matches
+  // several host files; the same without the note, for names the program
+  // only probes; or only where the last name is spelled exactly so.
+  enum class Lookup { kNoted, kQuiet, kExact };
+  std::optional<Located> Resolve(std::string_view path, Lookup lookup = Lookup::kNoted);
   void NoteAmbiguity(std::string_view path, const Place& place);
   void ActOnInterrupt();
   // The open file or console channel behind `handle`, or nullptr.
   OpenFile* Find(dosfs::Handle handle);
   dosfs::Handle Add(OpenFile file);
   void NoteFailure(const OpenFile& file, std::string reason);
+  // Tells the user, once a run, that it waits for another run on `letter`.
+  void SayWaiting(char letter, const Drive& drive);
 
   HostSystem& system_;
   Drives drives_;
   FailureNotes failures_;
   std::set<std::string> ambiguities_noted_;  // upper-case DOS paths
+  std::set<char> waits_told_;
+  std::string foreign_owner_;  // the last mark judged another machine's
   OpenFile standard_input_;
   OpenFile standard_output_;
   std::map<dosfs::Handle, OpenFile> open_files_;

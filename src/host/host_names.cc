@@ -34,7 +34,7 @@ Match FindEntry(const std::vector<std::string>& entries, const std::string& name
 }  // namespace
 
 Place FindHostName(const std::string& root, const std::vector<std::string>& names,
-                   FolderListings& listings, const HostSystem& system) {
+                   FolderListings& listings, const HostSystem& system, bool exact_last) {
   using Status = Place::Status;
   Place result;
   std::string here = root;
@@ -47,6 +47,8 @@ Place FindHostName(const std::string& root, const std::vector<std::string>& name
     folder_missing = entries == nullptr;
     Match found;
     if (entries) found = FindEntry(*entries, name);
+    // An exact spelling is always the one found: a case variant is not it.
+    if (last && exact_last && found.name && *found.name != name) found = Match{};
     if (last) {
       result.folder = here;
       result.name = found.name ? *found.name : name;

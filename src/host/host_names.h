@@ -13,9 +13,11 @@ namespace host {
 // is looked up in its folder the way DOS emulators do it: without regard to
 // case, the exact spelling preferred, else the first match in sorted order.
 // A name that is not there keeps the program's spelling. Only what a folder
-// lists leads on: never "." or "..", out of the drive.
+// lists leads on: never "." or "..", out of the drive. With `exact_last`,
+// the last name is only found where it is spelled exactly so.
 Place FindHostName(const std::string& root, const std::vector<std::string>& names,
-                   FolderListings& listings, const HostSystem& system);
+                   FolderListings& listings, const HostSystem& system,
+                   bool exact_last = false);
 
 }  // namespace host
 

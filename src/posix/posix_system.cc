@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "posix/long_paths.h"
 
@@ -26,7 +28,8 @@ volatile std::sig_atomic_t g_interrupt = 0;
 int g_wake_up[2] = {-1, -1};  // written by the signal handler, so that a wait ends
 
 void NoteInterrupt(int signal_number) {
-  g_interrupt = signal_number;
+  // The first interrupt is the one the program ends by.
+  if (g_interrupt == 0) g_interrupt = signal_number;
   if (g_wake_up[1] >= 0) {
     int saved = errno;
     [[maybe_unused]] ssize_t ignored = ::write(g_wake_up[1], "!", 1);
@@ -37,6 +40,36 @@ void NoteInterrupt(int signal_number) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
+
+std::string FirstLineOf(const char* path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+// What /proc tells of a process: its state letter and when it started (in
+// clock ticks after the boot); the state is 0 where the process is not there.
+struct ProcessStat {
+  char state = 0;
+  std::string start;
+};
+
+ProcessStat StatOf(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold anything; the fields after it are plain.
+  std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return {};
+  std::istringstream fields(text.substr(name_end + 1));
+  ProcessStat stat;
+  std::string skipped;
+  fields >> stat.state;
+  for (int field = 4; field < 22 && fields >> skipped; ++field) {
+  }
+  fields >> stat.start;
+  return fields ? stat : ProcessStat{};
+}
 
 }  // namespace
 
@@ -200,6 +233,25 @@ dosfs::CommitResult PosixSystem::Commit(SystemHandle handle, std::string& reason
   return dosfs::CommitResult::kFailed;
 }
 
+bool PosixSystem::Seek(SystemHandle handle, std::uint64_t offset, std::string& reason) {
+  if (::lseek(Descriptor(handle), static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+  reason = ErrorText(errno);
+  return false;
+}
+
+dosfs::CommitResult PosixSystem::CommitFolder(const std::string& folder, std::string& reason) {
+  // A folder's entries are committed by committing the folder itself.
+  int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) return dosfs::CommitResult::kNotSupported;
+    reason = ErrorText(errno);
+    return dosfs::CommitResult::kFailed;
+  }
+  dosfs::CommitResult result = Commit(fd, reason);
+  ::close(fd);
+  return result;
+}
+
 bool PosixSystem::Close(SystemHandle handle, std::string& reason) {
   // After a failed close the descriptor is released all the same on Linux,
   // so it is never retried.
@@ -249,6 +301,38 @@ std::string PosixSystem::ReasonFor(host::Trouble trouble) const {
     case host::Trouble::kNoRoom: break;
   }
   return ErrorText(ENOSPC);
+}
+
+host::ProcessMark PosixSystem::ThisProcess() {
+  host::ProcessMark mark;
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) == 0) mark.host = name;
+  if (mark.host.empty()) mark.host = "localhost";
+  mark.pid = static_cast<std::uint64_t>(::getpid());
+  // Linux tells each boot and each process's start apart; elsewhere only
+  // the process id is there to go by.
+  mark.boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
+  if (!mark.boot.empty()) mark.start = StatOf(std::to_string(mark.pid)).start;
+  mark.platform = mark.boot.empty() || mark.start.empty() ? "posix" : "linux";
+  if (mark.platform == "posix") mark.boot.clear();
+  return mark;
+}
+
+bool PosixSystem::StillRuns(const host::ProcessMark& mark) {
+  const pid_t pid = static_cast<pid_t>(mark.pid);
+  if (pid <= 0 || static_cast<std::uint64_t>(pid) != mark.pid) return false;
+  if (mark.platform == "linux") {
+    ProcessStat stat = StatOf(std::to_string(mark.pid));
+    // A zombie has ended, whatever its parent has not yet collected.
+    return stat.state != 0 && stat.state != 'Z' && stat.start == mark.start;
+  }
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+void PosixSystem::Pause(int milliseconds) {
+  if (g_interrupt != 0) return;
+  pollfd wake = {g_wake_up[0], POLLIN, 0};
+  ::poll(&wake, g_wake_up[0] >= 0 ? 1 : 0, milliseconds);
 }
 
 void PosixSystem::WriteErrorLine(const std::string& line) {

@@ -40,12 +40,17 @@ class PosixSystem : public host::HostSystem {
   long Write(host::SystemHandle handle, const char* data, std::size_t size, bool interruptible,
              std::string& reason) override;
   dosfs::CommitResult Commit(host::SystemHandle handle, std::string& reason) override;
+  bool Seek(host::SystemHandle handle, std::uint64_t offset, std::string& reason) override;
+  dosfs::CommitResult CommitFolder(const std::string& folder, std::string& reason) override;
   bool Close(host::SystemHandle handle, std::string& reason) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
   host::LockResult Lock(const std::string& path, bool wait) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
+  host::ProcessMark ThisProcess() override;
+  bool StillRuns(const host::ProcessMark& mark) override;
+  void Pause(int milliseconds) override;
   void WriteErrorLine(const std::string& line) override;
   bool WriteStandardOutput(const std::string& text) override;
 

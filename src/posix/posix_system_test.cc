@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "host/host_files.h"
@@ -118,8 +120,8 @@ TEST_F(PosixFilesTest, LinksAreReplacedAsEntriesNeverWrittenThrough) {
 TEST_F(PosixFilesTest, ARenamedFileTakesTheProgramsSpelling) {
   dir_.Write("a/STARTWR1.NEW", "new");
   dir_.Write("a/Autoexec.Bat", "old");
-  ASSERT_TRUE(files_->Remove("a:\\AUTOEXEC.BAT"));
-  ASSERT_TRUE(files_->Rename("a:\\startwr1.new", "a:\\autoexec.bat"));
+  ASSERT_TRUE(files_->Remove("a:\\Autoexec.Bat"));
+  ASSERT_TRUE(files_->Rename("a:\\STARTWR1.NEW", "a:\\autoexec.bat"));
   EXPECT_EQ(ReadWholeFile(Path("a/autoexec.bat")), "new");
   EXPECT_FALSE(files_->Exists("a:\\startwr1.new"));
 }
@@ -232,6 +234,57 @@ TEST(PosixSystem, ANonBlockingConsoleIsWaitedFor) {
   EXPECT_EQ(system.Read(pipe_ends[0], data, sizeof data, true, reason), 0);
   writer.join();
   ::close(pipe_ends[0]);
+}
+
+}  // namespace
+}  // namespace posix
+
+namespace posix {
+namespace {
+
+// A child process's mark, as it would write it into a record.
+host::ProcessMark MarkOf(PosixSystem& system, pid_t child) {
+  host::ProcessMark mark = system.ThisProcess();
+  mark.pid = static_cast<std::uint64_t>(child);
+  if (mark.platform == "linux") {
+    // The child's own start, read the way the program reads its own.
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int at = 3; at <= 22 && fields >> field; ++at) mark.start = field;
+  }
+  return mark;
+}
+
+TEST(PosixSystem, AProcessRunsUntilItHasEndedWhateverItsParentDoes) {
+  PosixSystem system;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    char byte;
+    [[maybe_unused]] ssize_t ignored = ::read(go[0], &byte, 1);
+    ::_exit(0);
+  }
+  const host::ProcessMark mark = MarkOf(system, child);
+  EXPECT_TRUE(system.StillRuns(mark));
+  host::ProcessMark reused = mark;
+  reused.start += "0";
+  if (mark.platform == "linux") {
+    EXPECT_FALSE(system.StillRuns(reused));
+  }
+  ASSERT_EQ(::write(go[1], "!", 1), 1);
+  // Ended but not yet collected by its parent.
+  siginfo_t info = {};
+  ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+  if (mark.platform == "linux") {
+    EXPECT_FALSE(system.StillRuns(mark));
+  }
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(system.StillRuns(mark));
+  ::close(go[0]);
+  ::close(go[1]);
 }
 
 }  // namespace

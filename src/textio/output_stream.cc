@@ -29,7 +29,9 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       path_(std::move(other.path_)),
       console_(other.console_),
       state_(other.state_),
-      pending_(std::move(other.pending_)) {}
+      pending_(std::move(other.pending_)),
+      written_(other.written_),
+      checksum_(other.checksum_) {}
 
 OutputStream::~OutputStream() {
   if (handle_ != dosfs::kNoHandle && !is_console()) files_->Close(handle_);
@@ -65,6 +67,8 @@ void OutputStream::Flush() {
   if (state_.failed() || pending_.empty()) return;
   std::size_t taken = files_->Write(handle_, pending_.data(), pending_.size());
   if (taken == pending_.size()) {
+    written_ += taken;
+    checksum_.Add(pending_);
     pending_.clear();
     return;
   }

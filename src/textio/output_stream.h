@@ -1,10 +1,12 @@
 #ifndef STARTWRIGHT_TEXTIO_OUTPUT_STREAM_H_
 #define STARTWRIGHT_TEXTIO_OUTPUT_STREAM_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dosfs/dos_files.h"
+#include "textio/checksum.h"
 #include "textio/stream_state.h"
 
 namespace textio {
@@ -32,6 +34,10 @@ class OutputStream {
   ~OutputStream();
 
   bool failed() const { return state_.failed(); }
+  // What the device has taken so far, so that a file can be read back and
+  // compared with it.
+  std::uint64_t written() const { return written_; }
+  std::uint32_t checksum() const { return checksum_.value(); }
 
   void Write(std::string_view text);
   // Writes the text and a line break.
@@ -59,6 +65,8 @@ class OutputStream {
   OutputStream* console_;  // where a boot-disk file's failure is reported; nullptr on the console
   StreamState state_;
   std::string pending_;
+  std::uint64_t written_ = 0;
+  Checksum checksum_;
 };
 
 }  // namespace textio

@@ -7,14 +7,20 @@ namespace textio {
 
 namespace {
 
-[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, dosfs::Action failed,
-                         std::string_view text, std::string_view path) {
+[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, std::string_view text,
+                         std::string_view path, dosfs::Action cause,
+                         std::string_view cause_path) {
   console.Write("\n***");
   console.Write(text);
   console.Write(path);
   console.WriteLine("***");
-  files.ExplainFailure(failed, path);
+  files.ExplainFailure(cause, cause_path);
   dosfs::ProgramEnd::End(kFailureStatus);
+}
+
+[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, dosfs::Action failed,
+                         std::string_view text, std::string_view path) {
+  Report(files, console, text, path, failed, path);
 }
 
 }  // namespace
@@ -29,6 +35,16 @@ void ReportReadError(dosfs::DosFiles& files, OutputStream& console, std::string_
 
 void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
   Report(files, console, dosfs::Action::kWrite, "Error writing file: ", path);
+}
+
+void ReportOpenError(dosfs::DosFiles& files, OutputStream& console, std::string_view path,
+                     dosfs::Action cause, std::string_view cause_path) {
+  Report(files, console, "Error opening file: ", path, cause, cause_path);
+}
+
+void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string_view path,
+                      dosfs::Action cause, std::string_view cause_path) {
+  Report(files, console, "Error writing file: ", path, cause, cause_path);
 }
 
 void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {

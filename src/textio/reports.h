@@ -21,6 +21,14 @@ class OutputStream;
                                    std::string_view path);
 [[noreturn]] void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console,
                                     std::string_view path);
+// As above, for a failure whose cause the platform explains as the failed
+// `cause` on `cause_path`, another file than the one reported.
+[[noreturn]] void ReportOpenError(dosfs::DosFiles& files, OutputStream& console,
+                                  std::string_view path, dosfs::Action cause,
+                                  std::string_view cause_path);
+[[noreturn]] void ReportWriteError(dosfs::DosFiles& files, OutputStream& console,
+                                   std::string_view path, dosfs::Action cause,
+                                   std::string_view cause_path);
 // A failure that is the user's to mend, with nothing for the platform to add.
 [[noreturn]] void ReportProblem(OutputStream& console, std::string_view text);
 

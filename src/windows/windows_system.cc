@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "windows/windows_paths.h"
+#include "windows/windows_process.h"
 #include "windows/windows_text.h"
 
 namespace windows {
@@ -19,9 +20,11 @@ using host::SystemHandle;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The attributes a new file takes over from the one it replaces: those a
-// file can be given when it is created.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// file can be given when it is created, but the archive attribute, which
+// every new file has, as on DOS. Never the read-only one: a read-only file
+// is not replaced, and a file of the program's own stays removable.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // A console read asks for at most this much: older consoles refuse reads
 // larger than their 64 KB heap.
@@ -44,6 +47,12 @@ bool IsEndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == E
 DWORD Chunk(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)); }
 
 bool MayWait(HANDLE handle) { return ::GetFileType(handle) != FILE_TYPE_DISK; }
+
+// A commit that fails so says that the file system has no way to commit
+// that handle, not that the device failed.
+bool CannotCommit(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
 
 bool IsFolder(const std::string& path) {
   FileIdentity identity;
@@ -200,7 +209,7 @@ std::optional<SystemHandle> WindowsSystem::OpenForReading(const std::string& pat
 std::optional<SystemHandle> WindowsSystem::CreateExclusively(const std::string& path,
                                                              const host::Entry& replaced,
                                                              std::string& reason) {
-  DWORD attributes = replaced.kept_mode != 0 ? replaced.kept_mode : FILE_ATTRIBUTE_NORMAL;
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | (replaced.kept_mode & kKeptAttributes);
   // Others may read it meanwhile, and it can be removed while it is open.
   HANDLE file = ::CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
@@ -281,7 +290,32 @@ dosfs::CommitResult WindowsSystem::Commit(SystemHandle handle, std::string& reas
   if (::GetFileType(file) != FILE_TYPE_DISK) return dosfs::CommitResult::kNotSupported;
   if (::FlushFileBuffers(file)) return dosfs::CommitResult::kDone;
   DWORD error = ::GetLastError();
-  if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
+  if (CannotCommit(error)) return dosfs::CommitResult::kNotSupported;
+  reason = ErrorText(error);
+  return dosfs::CommitResult::kFailed;
+}
+
+bool WindowsSystem::Seek(SystemHandle handle, std::uint64_t offset, std::string& reason) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);  // past 2^63 Windows refuses it as negative
+  if (::SetFilePointerEx(AsHandle(handle), position, nullptr, FILE_BEGIN)) return true;
+  reason = ErrorText(::GetLastError());
+  return false;
+}
+
+dosfs::CommitResult WindowsSystem::CommitFolder(const std::string& folder, std::string& reason) {
+  // A folder's entries are flushed as a file's contents are, through a
+  // handle that may add to the folder: one that may only read it is refused.
+  HANDLE opened = ::CreateFileW(ApiPath(folder).c_str(), FILE_WRITE_DATA, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool flushed = opened != INVALID_HANDLE_VALUE && ::FlushFileBuffers(opened);
+  const DWORD error = flushed ? 0 : ::GetLastError();
+  if (opened != INVALID_HANDLE_VALUE) ::CloseHandle(opened);
+  if (flushed) return dosfs::CommitResult::kDone;
+  // A file system that cannot flush a folder refuses the flush, or a
+  // handle that could make it, as access denied or as an invalid request
+  // or parameter (Wine, where the Unix folder refuses fsync).
+  if (CannotCommit(error) || error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_PARAMETER) {
     return dosfs::CommitResult::kNotSupported;
   }
   reason = ErrorText(error);
@@ -296,8 +330,12 @@ bool WindowsSystem::Close(SystemHandle handle, std::string& reason) {
 
 bool WindowsSystem::Rename(const std::string& from, const std::string& to, std::string& reason) {
   // Without MOVEFILE_REPLACE_EXISTING a name that is taken is refused; a
-  // link is moved as the link.
-  if (::MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), 0)) return true;
+  // link is moved as the link. Write-through: the move is on the disk when
+  // the call returns, where the file system can tell (CommitFolder does the
+  // rest).
+  if (::MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
   reason = ErrorText(::GetLastError());
   return false;
 }
@@ -354,6 +392,21 @@ std::string WindowsSystem::ReasonFor(host::Trouble trouble) const {
     case host::Trouble::kNoRoom: break;
   }
   return ErrorText(ERROR_DISK_FULL);
+}
+
+host::ProcessMark WindowsSystem::ThisProcess() { return ThisProcessMark(); }
+
+bool WindowsSystem::StillRuns(const host::ProcessMark& mark) { return ProcessStillRuns(mark); }
+
+void WindowsSystem::Pause(int milliseconds) {
+  const DWORD wait = milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0;
+  // An interrupt ends the pause, as it ends a wait for a lock, unless one
+  // is being acted on already: its event stays signalled then.
+  if (InterruptPending()) {
+    ::Sleep(wait);
+  } else {
+    ::WaitForSingleObject(InterruptEvent(), wait);
+  }
 }
 
 void WindowsSystem::WriteErrorLine(const std::string& line) {

@@ -14,7 +14,8 @@ namespace windows {
 // UTF-16 at the calls, of any length (windows_paths.h); every byte of a file
 // goes through as it is (no text mode). Interrupts are the console control
 // events (windows_console.h). A drive is locked with a named mutex, held
-// until the process ends.
+// until the process ends. A process is marked by its id and the time it was
+// created (windows_process.h).
 class WindowsSystem : public host::HostSystem {
  public:
   WindowsSystem();
@@ -44,12 +45,19 @@ class WindowsSystem : public host::HostSystem {
   long Write(host::SystemHandle handle, const char* data, std::size_t size, bool interruptible,
              std::string& reason) override;
   dosfs::CommitResult Commit(host::SystemHandle handle, std::string& reason) override;
+  bool Seek(host::SystemHandle handle, std::uint64_t offset, std::string& reason) override;
+  dosfs::CommitResult CommitFolder(const std::string& folder, std::string& reason) override;
   bool Close(host::SystemHandle handle, std::string& reason) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
   host::LockResult Lock(const std::string& path, bool wait) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
+
+  host::ProcessMark ThisProcess() override;
+  bool StillRuns(const host::ProcessMark& mark) override;
+  void Pause(int milliseconds) override;
+
   void WriteErrorLine(const std::string& line) override;
   bool WriteStandardOutput(const std::string& text) override;
 

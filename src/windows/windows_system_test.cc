@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -329,7 +330,7 @@ TEST(WindowsLongPaths, AFloppyFolderFarPastTheOldLimitWorks) {
     EXPECT_TRUE(files.Rename("a:\\startwr2.new", "A:\\CONFIG.SYS"));
     EXPECT_EQ(system.ListFolder(folder), (std::vector<std::string>{"CONFIG.SYS"}));
     EXPECT_EQ(ReadThrough(files, "a:\\config.sys"), "long");
-    EXPECT_TRUE(files.Remove("a:\\config.sys"));
+    EXPECT_TRUE(files.Remove("A:\\CONFIG.SYS"));  // removed by its exact name
     EXPECT_FALSE(files.Exists("a:\\config.sys"));
   }
   for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
@@ -475,6 +476,170 @@ TEST(WindowsSystem, AFreshFileIsSharedForReadingAndRemovableWhileOpen) {
   EXPECT_FALSE(system.PathExists(path));
 }
 
+// Creates an empty file at `path` as the program creates one, with what it
+// takes over from `replaced`.
+testing::AssertionResult CreateEmpty(WindowsSystem& system, const std::string& path,
+                                     const host::Entry& replaced = {}) {
+  std::string reason;
+  std::optional<host::SystemHandle> file = system.CreateExclusively(path, replaced, reason);
+  if (!file || !system.Close(*file, reason)) return testing::AssertionFailure() << reason;
+  return testing::AssertionSuccess();
+}
+
+TEST(WindowsSystem, AWriteAfterASeekLandsWhereTheSeekWent) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string path = system.JoinPath(dir.path().string(), "startwr.rec");
+  std::string reason;
+  std::optional<host::SystemHandle> file = system.CreateExclusively(path, {}, reason);
+  ASSERT_TRUE(file) << reason;
+  ASSERT_EQ(system.Write(*file, "abcdef", 6, false, reason), 6);
+  struct Case {
+    std::uint64_t offset;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {2, "XY", "abXYef"},
+      {0, "1", "1bXYef"},
+      {6, "gh", "1bXYefgh"},                              // at the end: added
+      {10, "z", std::string("1bXYefgh\0\0z", 11)},        // past it: the gap holds zeros
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(system.Seek(*file, c.offset, reason)) << c.offset << ": " << reason;
+    EXPECT_EQ(system.Write(*file, c.bytes.data(), c.bytes.size(), false, reason),
+              static_cast<long>(c.bytes.size()));
+    EXPECT_EQ(ReadWholeFile(dir.path() / "startwr.rec"), c.after) << c.offset;
+  }
+  EXPECT_FALSE(system.Seek(*file, 1ull << 63, reason));  // before the start, to Windows
+  EXPECT_EQ(reason, ErrorText(ERROR_NEGATIVE_SEEK));
+  EXPECT_TRUE(system.Close(*file, reason));
+
+  // A read starts where the seek went too.
+  std::optional<host::SystemHandle> reading = system.OpenForReading(path, reason);
+  ASSERT_TRUE(reading) << reason;
+  char read[4] = {};
+  EXPECT_TRUE(system.Seek(*reading, 3, reason));
+  EXPECT_EQ(system.Read(*reading, read, 3, false, reason), 3);
+  EXPECT_STREQ(read, "Yef");
+  EXPECT_TRUE(system.Close(*reading, reason));
+}
+
+TEST(WindowsSystem, AFolderIsCommittedWhereItCanBe) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string folder = dir.Folder("a").string();
+  std::string deep = folder;
+  while (deep.size() < 300) {
+    deep += "\\a-folder-name-thirty-characters";
+    ASSERT_TRUE(::CreateDirectoryW(ApiPath(deep).c_str(), nullptr));
+  }
+  std::string reason;
+  ASSERT_TRUE(CreateEmpty(system, system.JoinPath(folder, "startwr.rec")));
+  EXPECT_TRUE(system.Rename(system.JoinPath(folder, "startwr.rec"),
+                            system.JoinPath(folder, "STARTWR.REC"), reason));
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool fails;  // else it is committed, or cannot be here
+    std::string reason;
+  } cases[] = {
+      {"a folder with a new entry", folder, false, ""},
+      {"its drive's root", folder.substr(0, 3), false, ""},
+      {"a folder past the old path limit", deep, false, ""},
+      {"a folder that is not there", folder + "\\missing", true, ErrorText(ERROR_FILE_NOT_FOUND)},
+      {"one in a folder that is not there", folder + "\\missing\\x", true,
+       ErrorText(ERROR_PATH_NOT_FOUND)},
+  };
+  for (const Case& c : cases) {
+    reason.clear();
+    CommitResult result = system.CommitFolder(c.folder, reason);
+    if (c.fails) {
+      EXPECT_EQ(result, CommitResult::kFailed) << c.name;
+    } else {
+      EXPECT_NE(result, CommitResult::kFailed) << c.name << ": " << reason;
+    }
+    EXPECT_EQ(reason, c.reason) << c.name;
+  }
+}
+
+TEST(WindowsSystem, ANewFileHasTheArchiveAttributeAndTheHiddenAndSystemOnesOfTheOldFile) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string old_file = system.JoinPath(dir.path().string(), "config.sys");
+  const std::string new_file = system.JoinPath(dir.path().string(), "startwr2.new");
+  const DWORD kNoFile = 0;
+  const DWORD kShown = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_TEMPORARY;
+  struct Case {
+    const char* name;
+    DWORD old_attributes;
+    DWORD new_attributes;
+  } cases[] = {
+      {"nothing replaced", kNoFile, FILE_ATTRIBUTE_ARCHIVE},
+      {"a file of no attribute", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_ARCHIVE},
+      {"a hidden file", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+      {"a system file", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM},
+      {"a hidden system file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"a temporary file", FILE_ATTRIBUTE_TEMPORARY, FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (const Case& c : cases) {
+    if (c.old_attributes != kNoFile) {
+      dir.Write("config.sys", "old");
+      ASSERT_TRUE(::SetFileAttributesW(ApiPath(old_file).c_str(), c.old_attributes)) << c.name;
+      const DWORD kKeptApart = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      if ((Attributes(old_file) & kKeptApart) != (c.old_attributes & kKeptApart)) {
+        GTEST_SKIP() << "this file system keeps no hidden or system attribute";
+      }
+    }
+    host::Entry replaced;
+    std::string reason;
+    ASSERT_TRUE(system.Inspect(old_file, replaced, reason)) << c.name << ": " << reason;
+    ASSERT_TRUE(CreateEmpty(system, new_file, replaced)) << c.name;
+    EXPECT_EQ(Attributes(new_file) & kShown, c.new_attributes) << c.name;
+    EXPECT_TRUE(system.Remove(new_file, reason)) << c.name << ": " << reason;
+    if (c.old_attributes != kNoFile) {
+      EXPECT_TRUE(system.Remove(old_file, reason)) << c.name;
+    }
+  }
+}
+
+TEST(WindowsSystem, AHiddenOrSystemLeftoverIsMovedAndRemovedAReadOnlyOneOnlyMoved) {
+  // The program makes files hidden or system as the files they replace
+  // were; a read-only file is one someone else made so.
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string left = system.JoinPath(dir.path().string(), "startwr1.new");
+  const std::string moved = system.JoinPath(dir.path().string(), "AUTOEXEC.BAT");
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    bool removable;
+  } cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+      {"hidden, system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+  };
+  for (const Case& c : cases) {
+    host::Entry made_as;
+    made_as.kind = host::Entry::Kind::kFile;
+    made_as.kept_mode = c.attributes;
+    ASSERT_TRUE(CreateEmpty(system, left, made_as)) << c.name;
+    ASSERT_TRUE(::SetFileAttributesW(ApiPath(left).c_str(), c.attributes)) << c.name;
+    std::string reason;
+    EXPECT_TRUE(system.Rename(left, moved, reason)) << c.name << ": " << reason;
+    EXPECT_FALSE(system.PathExists(left)) << c.name;
+    EXPECT_EQ(system.Remove(moved, reason), c.removable) << c.name << ": " << reason;
+    EXPECT_EQ(system.PathExists(moved), !c.removable) << c.name;
+    if (!c.removable) {
+      EXPECT_EQ(reason, ErrorText(ERROR_ACCESS_DENIED)) << c.name;
+      ::SetFileAttributesW(ApiPath(moved).c_str(), FILE_ATTRIBUTE_NORMAL);
+      EXPECT_TRUE(system.Remove(moved, reason)) << c.name << ": " << reason;
+    }
+  }
+}
+
 TEST(WindowsSystem, TextForTheUserGoesToAPipeAsUtf8) {
   WindowsSystem system;
   StandardHandleOnPipe output(STD_OUTPUT_HANDLE);
@@ -594,6 +759,18 @@ TEST(WindowsSystem, AReadLeftByAnInterruptIsWaitedForWhenAskedAgain) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "read -2, 2, 0: y");
+}
+
+TEST(WindowsSystem, APauseEndsWhenAnInterruptComes) {
+  EXPECT_EXIT(
+      {
+        WindowsSystem system;
+        for (int milliseconds : {0, 1, -1, INT_MIN}) system.Pause(milliseconds);  // none forever
+        ControlCDuring([&] { system.Pause(INT_MAX); });
+        std::fprintf(stderr, "paused, interrupted: %d\n", system.InterruptPending());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "paused, interrupted: 1");
 }
 
 }  // namespace

@@ -21,15 +21,37 @@ using expected::kWritingStartup;
 TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
   SKIP_ON(Platform::kWindows, "Wine cannot run under a file-size limit");
   SKIP_ON(Platform::kDos, "a file-size limit stops DOSBox itself, not the program");
+  // Boot files longer than the record of their replacement, so that each
+  // of the three can be the one that finds no room.
   Machine machine;
-  const std::size_t startup = kStartupNoCdRom.size();
-  const std::size_t system = kSystemNoCdRom.size();
-  for (std::size_t room = 0; room <= std::max(startup, system) + 1; ++room) {
+  std::string startup_lines, system_lines;
+  for (int i = 0; i < 30; ++i) startup_lines += "lh c:\\mouse\\m" + std::to_string(i) + ".com\r\n";
+  for (int i = 0; i < 45; ++i) {
+    system_lines += "devicehigh=c:\\cdrom\\atapi" + std::to_string(i) + ".sys /d:mscd001\r\n";
+  }
+  machine.dir().Write("c/AUTOEXEC.BAT", startup_lines);
+  machine.dir().Write("c/Config.Sys", system_lines);
+  machine.WriteOldFloppy();
+  ASSERT_EQ(machine.Run("n\ny\n2\n").status, 0);
+  const FloppyEntries written = machine.FloppyFolder();
+  const std::size_t startup = written.at("AUTOEXEC.BAT").size();
+  const std::size_t system = written.at("CONFIG.SYS").size();
+  ASSERT_LT(startup, system);
+  // Below the room the record takes, the floppy cannot be taken at all.
+  const std::string untaken = kQuestions + kWritingStartup + expected::OpenError("a:\\autoexec.bat");
+  std::size_t record_room = 0;
+  for (std::size_t room = 0; room <= system + 1; ++room) {
     SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
     fs::remove_all(machine.Path("a"));
     machine.dir().Folder("a");
     machine.WriteOldFloppy();
-    ProcessResult result = machine.Run("n\nn\n2\n", {}, {.file_size = static_cast<long>(room)});
+    ProcessResult result = machine.Run("n\ny\n2\n", {}, {.file_size = static_cast<long>(room)});
+    if (record_room == 0 && result.out == untaken) {
+      EXPECT_EQ(result.status, 255);
+      EXPECT_EQ(machine.FloppyFolder(), kOldFloppy);
+      continue;
+    }
+    if (record_room == 0) record_room = room;
     if (room < startup) {
       EXPECT_EQ(result.status, 255);
       EXPECT_EQ(result.out, kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat"));
@@ -41,9 +63,11 @@ TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
     } else {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+      EXPECT_EQ(machine.FloppyFolder(), written);
     }
   }
+  EXPECT_GT(record_room, 0u);
+  EXPECT_LT(record_room, startup);
 }
 
 TEST(FailingDisks, AFullMemoryDiskIsLeftAsItWas) {
@@ -81,7 +105,11 @@ TEST(FailingDisks, AFullMemoryDiskIsLeftAsItWas) {
     }
     ASSERT_EQ(result.status, 255);
     EXPECT_EQ(machine.FloppyFolder(), before);
-    if (result.out == kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat")) {
+    if (result.out == kQuestions + kWritingStartup + expected::OpenError("a:\\autoexec.bat")) {
+      // No room for the record itself.
+      EXPECT_GT(filler, kFloppySize / 2);
+    } else if (result.out ==
+               kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat")) {
       ++failed_in_startup;
     } else {
       EXPECT_EQ(result.out, kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"));

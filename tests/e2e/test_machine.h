@@ -70,6 +70,15 @@ class Machine {
     dir_.Write("a/config.sys", "old config\r\n");
     dir_.Write("a/games.txt", "mine\r\n");
   }
+  // The floppy's entries under their exact host names.
+  std::map<std::string, std::string> FloppyExactly() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "a")) {
+      entries[entry.path().filename().string()] =
+          ReadWholeFile(entry.path());
+    }
+    return entries;
+  }
   const ScopedTempDir& dir() const { return dir_; }
 
   static std::string UpperCase(std::string name) {

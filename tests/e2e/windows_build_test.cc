@@ -1,7 +1,8 @@
 // What only the Windows build has to show, run under Wine: drive folders in
 // the spellings Windows users type, a drive's root as a drive, Windows' own
-// reasons on standard error, folders past the old path limit, Ctrl-C, and
-// the .zip unpacked into a folder of any name.
+// reasons on standard error, folders past the old path limit, Ctrl-C, a run
+// killed midway and finished from its record by the next, and the .zip
+// unpacked into a folder of any name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "builder/record_format.h"
 #include "expected_console.h"
 #include "host/command_line.h"
+#include "host/owner_mark.h"
 #include "test_machine.h"
 
 namespace {
@@ -204,6 +207,102 @@ TEST(WindowsBuild, CtrlCWhileAnAnswerIsAwaitedEndsTheProgramAndTouchesNothing) {
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"AUTOEXEC.BAT", "CONFIG.SYS"}));
+}
+
+// The computer's name as Wine gives it to Windows programs: the Unix host
+// name up to its first dot.
+std::string WineHostName() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  std::string host = name;
+  return host.substr(0, host.find('.'));
+}
+
+// The record a run that `owner` names leaves while it writes the fresh files.
+std::string RecordWhileWriting(const host::ProcessMark& owner) {
+  builder::RecordSlot slot;
+  slot.owner = host::FormatMark(owner);
+  slot.phase = builder::Phase::kWriting;
+  slot.files = {builder::ReplacedNames{"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD"},
+                builder::ReplacedNames{"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD"}};
+  const std::size_t size = builder::SlotSizeFor(slot);
+  std::string older = builder::EncodeSlot(slot, size);
+  slot.sequence = 1;
+  return std::string(builder::kRecordMagic) + older + builder::EncodeSlot(slot, size);
+}
+
+TEST(WindowsBuild, ARecordIsFinishedOnlyWhenItsRunWasOfThisComputerAndHasEnded) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  const std::string here = WineHostName();
+  struct Case {
+    const char* name;
+    host::ProcessMark owner;
+    bool finished;  // else it is left alone, and so is the floppy
+  } cases[] = {
+      // An id that Windows gives no process.
+      {"a run of this computer that has ended", {"windows", here, "", 0xFFFFFFFCu, "1"}, true},
+      {"a run of another computer", {"windows", "FAR-AWAY-PC", "", 0xFFFFFFFCu, "1"}, false},
+      // A floppy folder that the Linux build shares.
+      {"a run of the Linux build here", {"linux", here, "b0", 4242, "17"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine;
+    machine.WriteOldFloppy();
+    machine.dir().Write("a/STARTWR1.NEW", "half written\r\n");
+    machine.dir().Write("a/STARTWR.REC", RecordWhileWriting(c.owner));
+    const FloppyEntries before = machine.FloppyFolder();
+    ProcessResult result = machine.Run("n\nn\n2\n");
+    if (c.finished) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, kQuestions + kWritingBoth);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+      continue;
+    }
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup +
+                              expected::OpenError("a:\\autoexec.bat"));
+    EXPECT_EQ(result.err, "startwright: drive A: is in use by startwright on " + c.owner.host +
+                              " (process " + std::to_string(c.owner.pid) + ")\n");
+    EXPECT_EQ(machine.FloppyFolder(), before);
+  }
+}
+
+TEST(WindowsBuild, ARunKilledWhileItWritesIsFinishedByTheNextOne) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  // The record names the killed process as Windows knows it: the next run
+  // must take it for ended, neither for running (it would wait for ever)
+  // nor for another computer's (it would refuse the floppy).
+  std::string long_startup;
+  for (int i = 0; long_startup.size() < (24u << 20); ++i) {
+    long_startup += "lh c:\\mouse\\mouse.com /y " + std::to_string(i) + "\r\n";
+  }
+  for (const char* once_there : {"STARTWR1.NEW", "STARTWR2.NEW"}) {
+    SCOPED_TRACE(once_there);
+    Machine machine;
+    machine.WriteOldFloppy();
+    machine.dir().Write("c/AUTOEXEC.BAT", long_startup);
+    machine.dir().Write("c/Config.Sys", long_startup);
+    const fs::path trigger = machine.Path("a") + "/" + once_there;
+    ProcessResult killed = machine.Run(
+        "n\nn\n2\n", {},
+        {.signal_number = SIGKILL,
+         .signal_when = [&](const ProcessResult&) { return fs::exists(trigger); }});
+    ASSERT_EQ(killed.signal, SIGKILL) << "the run ended before it was killed";
+    ASSERT_TRUE(fs::exists(machine.Path("a/STARTWR.REC")));
+
+    Machine plain;  // the machine's usual start-up files, for the next run
+    fs::copy_file(plain.Path("c/AUTOEXEC.BAT"), machine.Path("c/AUTOEXEC.BAT"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(plain.Path("c/Config.Sys"), machine.Path("c/Config.Sys"),
+                  fs::copy_options::overwrite_existing);
+    ProcessResult next = machine.Run("n\nn\n2\n");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.out, kQuestions + kWritingBoth);
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+  }
 }
 
 }  // namespace

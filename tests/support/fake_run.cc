@@ -4,8 +4,10 @@
 #include "dialogue/dialogue.h"
 #include "dosfs/program_end.h"
 
-int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body) {
-  files.StartProcess();
+namespace {
+
+// Runs `body` in the process that has just started.
+int RunStarted(dosfs::FakeDosFiles& files, const std::function<void()>& body) {
   dosfs::ProgramEnd end(files);
   try {
     body();
@@ -13,6 +15,13 @@ int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body) {
     return ended.status;
   }
   return files.ended() ? files.end_status() : 0;
+}
+
+}  // namespace
+
+int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body) {
+  files.StartProcess();
+  return RunStarted(files, body);
 }
 
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
@@ -29,6 +38,13 @@ int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
 
 int RunProgramOnFake(dosfs::FakeDosFiles& files) {
   return RunUntilEnd(files, [&] { dialogue::RunStartwright(files); });
+}
+
+int RunProgramInside(dosfs::FakeDosFiles& files, std::string input) {
+  files.StartInnerProcess(std::move(input));
+  const int status = RunStarted(files, [&] { dialogue::RunStartwright(files); });
+  files.LeaveInnerProcess();
+  return status;
 }
 
 void FakeMachine::InstallOn(dosfs::FakeDosFiles& files) const {

@@ -46,6 +46,10 @@ inline constexpr NamedSizes kEverySizes[] = {
 
 // Runs the whole program on the fake and returns its exit status.
 int RunProgramOnFake(dosfs::FakeDosFiles& files);
+// Runs the whole program as a process inside the one that runs now on the
+// fake (see FakeDosFiles::StartInnerProcess), its console delivering
+// `input`, and returns its exit status.
+int RunProgramInside(dosfs::FakeDosFiles& files, std::string input);
 
 // A fake machine with the four data files and both drives' files, each a
 // string (CR LF line breaks where the test wants them).
