@@ -107,7 +107,7 @@ void FakeDosFiles::RunInsideAt(int operation, std::function<void()> inner) {
 }
 
 void FakeDosFiles::StartInnerProcess(std::string input) {
-  inner_.emplace();
+  inner_.emplace(Process{});
   inner_->number = ++processes_started_;
   inner_->console.input = std::move(input);
   in_inner_ = true;
