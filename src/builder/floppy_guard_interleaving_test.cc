@@ -17,19 +17,6 @@ using Floppy = std::map<std::string, std::string>;  // upper-case DOS path to co
 
 const char kRecord[] = "A:\\STARTWR.REC";
 
-// Each section names itself, so that a boot file tells which answers made it.
-FakeMachine NamedSections() {
-  FakeMachine machine;
-  for (const char* name : {"zandor1.dat", "quell2.dat", "gyre3.dat"}) {
-    machine.boot_dat += std::string("[") + name + "]\r\nREM " + name + "\r\n*BREAK*\r\n";
-  }
-  machine.include_lst = "MOUSE MSCDEX\r\n";
-  machine.remove_lst = "NOTHING\r\n";
-  machine.remove2_lst = "MSCDEX\r\n";
-  machine.autoexec_bat = "lh mouse\r\nlh mscdex\r\n";
-  machine.config_sys = "device=himem.sys\r\n";
-  return machine;
-}
 
 // The answers of two users, which give boot files of their own.
 const char kFirstAnswers[] = "n\nn\n2\n";

@@ -17,22 +17,6 @@ using expected::kWritingBoth;
 using expected::kWritingStartup;
 using Floppy = std::map<std::string, std::string>;  // upper-case DOS path to contents
 
-// One section per name, each writing its own name, so the file shows which
-// section was chosen.
-FakeMachine NamedSections() {
-  FakeMachine machine;
-  for (const char* name :
-       {"zandor1.dat", "zandor2.dat", "zandor3.dat", "quell2.dat", "quell3.dat", "gyre2.dat",
-        "gyre3.dat", "gostar2.dat", "gostar3.dat", "nerru2.dat", "dorra2.dat"}) {
-    machine.boot_dat += std::string("[") + name + "]\r\nREM " + name + "\r\n*BREAK*\r\n";
-  }
-  machine.include_lst = "MOUSE MSCDEX\r\n";
-  machine.remove_lst = "NOTHING\r\n";
-  machine.remove2_lst = "MSCDEX\r\n";
-  machine.autoexec_bat = "lh mouse\r\nlh mscdex\r\n";
-  machine.config_sys = "device=himem.sys\r\n";
-  return machine;
-}
 
 // A floppy that was written before, with a file of the user's beside.
 const Floppy kOldFloppy = {{"A:\\AUTOEXEC.BAT", "old autoexec\r\n"},

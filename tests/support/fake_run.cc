@@ -55,3 +55,18 @@ void FakeMachine::InstallOn(dosfs::FakeDosFiles& files) const {
   files.SetFile("c:\\autoexec.bat", autoexec_bat);
   files.SetFile("c:\\config.sys", config_sys);
 }
+
+FakeMachine NamedSections() {
+  FakeMachine machine;
+  for (const char* name :
+       {"zandor1.dat", "zandor2.dat", "zandor3.dat", "quell2.dat", "quell3.dat", "gyre2.dat",
+        "gyre3.dat", "gostar2.dat", "gostar3.dat", "nerru2.dat", "dorra2.dat"}) {
+    machine.boot_dat += std::string("[") + name + "]\r\nREM " + name + "\r\n*BREAK*\r\n";
+  }
+  machine.include_lst = "MOUSE MSCDEX\r\n";
+  machine.remove_lst = "NOTHING\r\n";
+  machine.remove2_lst = "MSCDEX\r\n";
+  machine.autoexec_bat = "lh mouse\r\nlh mscdex\r\n";
+  machine.config_sys = "device=himem.sys\r\n";
+  return machine;
+}

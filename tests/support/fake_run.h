@@ -63,4 +63,8 @@ struct FakeMachine {
   void InstallOn(dosfs::FakeDosFiles& files) const;
 };
 
+// A machine whose section file has one section per section name, each
+// writing its own name, so that a boot file shows which section was chosen.
+FakeMachine NamedSections();
+
 #endif  // STARTWRIGHT_TESTS_SUPPORT_FAKE_RUN_H_
