@@ -70,7 +70,7 @@ std::string SlotBody(const RecordSlot& slot, std::string_view phase_line) {
 std::string PhaseLine(const RecordSlot& slot) {
   std::string line = "phase ";
   line += PhaseName(slot.phase);
-  if (slot.phase == Phase::kSwapping) line += " " + Decimal(static_cast<std::uint32_t>(slot.swapped));
+  if (slot.phase == Phase::kSwapping) line.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
   return line + "\r\n";
 }
 
@@ -169,6 +169,16 @@ std::string EncodeSlot(const RecordSlot& slot, std::size_t slot_size) {
   textio::Checksum sum;
   sum.Add(text);
   return text + std::string(kCheckLine) + Hex(sum.value()) + "\r\n";
+}
+
+std::string EncodeNewRecord(const RecordSlot& slot) {
+  const std::size_t size = SlotSizeFor(slot);
+  RecordSlot written = slot;
+  written.sequence = 0;
+  std::string bytes(kRecordMagic);
+  bytes.append(EncodeSlot(written, size));
+  written.sequence = 1;
+  return bytes.append(EncodeSlot(written, size));
 }
 
 std::size_t SlotOffset(std::uint32_t sequence, std::size_t slot_size) {

@@ -45,6 +45,9 @@ inline constexpr std::size_t kLongestRecord = 16384;
 std::size_t SlotSizeFor(const RecordSlot& slot);
 // The slot's text, padded to `slot_size` bytes and ended by its checksum.
 std::string EncodeSlot(const RecordSlot& slot, std::size_t slot_size);
+// A record as it is made: the magic line and both slots saying `slot`, as
+// sequence 0 and 1.
+std::string EncodeNewRecord(const RecordSlot& slot);
 // Where the slot for `sequence` stands in the record: the two slots take
 // turns, so that a write torn by a crash leaves the other one whole.
 std::size_t SlotOffset(std::uint32_t sequence, std::size_t slot_size);

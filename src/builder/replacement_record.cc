@@ -54,11 +54,8 @@ ReplacementRecord::Made ReplacementRecord::Create(const RecordSlot& slot) {
   slot_ = slot;
   slot_size_ = SlotSizeFor(slot_);
   // Both slots are written at once, so that the record's size tells theirs.
-  RecordSlot first = slot_;
-  first.sequence = 0;
   slot_.sequence = 1;
-  std::string bytes = std::string(kRecordMagic) + EncodeSlot(first, slot_size_) +
-                      EncodeSlot(slot_, slot_size_);
+  const std::string bytes = EncodeNewRecord(slot_);
   if (!WriteAndCommit(bytes, 0) ||
       files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed || !ReadsBackAs(bytes)) {
     GiveUp();

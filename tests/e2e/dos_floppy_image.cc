@@ -82,7 +82,8 @@ void FloppyImage::PutMany(int count) const {
   fs::create_directories(folder);
   std::vector<std::string> arguments = {"-i", file_.string()};
   for (int i = 0; i < count; ++i) {
-    std::string name = std::to_string(i).insert(0, "F").append(".TXT");
+    std::string name = "F";
+    name.append(std::to_string(i)).append(".TXT");
     std::ofstream(folder / name, std::ios::binary) << static_cast<char>('0' + i % 10);
     arguments.push_back((folder / name).string());
   }

@@ -132,15 +132,7 @@ std::string LongLines(const std::string& start, int count) {
 // A replacement record as a run that is cut short leaves it, written with
 // the program's own format, and checked to read back as meant.
 std::string RecordSaying(const builder::RecordSlot& newest) {
-  builder::RecordSlot older = newest;
-  older.sequence = 0;
-  older.phase = builder::Phase::kWriting;
-  older.swapped = 0;
-  builder::RecordSlot slot = newest;
-  slot.sequence = 1;
-  const std::size_t size = builder::SlotSizeFor(slot);
-  std::string bytes = std::string(builder::kRecordMagic) + builder::EncodeSlot(older, size) +
-                      builder::EncodeSlot(slot, size);
+  std::string bytes = builder::EncodeNewRecord(newest);
   builder::DecodedRecord decoded = builder::DecodeRecord(bytes);
   EXPECT_EQ(decoded.kind, builder::RecordKind::kValid);
   EXPECT_EQ(decoded.slot.phase, newest.phase);

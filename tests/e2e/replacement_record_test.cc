@@ -29,10 +29,7 @@ std::string RecordOf(const std::string& owner, builder::Phase phase,
   slot.owner = owner;
   slot.phase = phase;
   slot.files = {startup, system};
-  const std::size_t size = builder::SlotSizeFor(slot);
-  std::string older = builder::EncodeSlot(slot, size);
-  slot.sequence = 1;
-  return std::string(builder::kRecordMagic) + older + builder::EncodeSlot(slot, size);
+  return builder::EncodeNewRecord(slot);
 }
 
 TEST(ReplacementRecord, UsersFilesUnderTheProgramsNamesAreNeverTouched) {

@@ -225,10 +225,7 @@ std::string RecordWhileWriting(const host::ProcessMark& owner) {
   slot.phase = builder::Phase::kWriting;
   slot.files = {builder::ReplacedNames{"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD"},
                 builder::ReplacedNames{"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD"}};
-  const std::size_t size = builder::SlotSizeFor(slot);
-  std::string older = builder::EncodeSlot(slot, size);
-  slot.sequence = 1;
-  return std::string(builder::kRecordMagic) + older + builder::EncodeSlot(slot, size);
+  return builder::EncodeNewRecord(slot);
 }
 
 TEST(WindowsBuild, ARecordIsFinishedOnlyWhenItsRunWasOfThisComputerAndHasEnded) {
