@@ -70,7 +70,9 @@ std::string SlotBody(const RecordSlot& slot, std::string_view phase_line) {
 std::string PhaseLine(const RecordSlot& slot) {
   std::string line = "phase ";
   line += PhaseName(slot.phase);
-  if (slot.phase == Phase::kSwapping) line.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
+  if (slot.phase == Phase::kSwapping) {
+    line.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
+  }
   return line + "\r\n";
 }
 
