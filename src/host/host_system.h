@@ -58,6 +58,21 @@ struct ProcessMark {
   std::string start;     // when the process started, in the platform's own terms
 };
 
+// A disk image the host has opened.
+struct ImageFile {
+  SystemHandle handle = 0;
+  std::uint64_t size = 0;
+  bool block_device = false;
+};
+
+// Why a disk image could not be opened, where the program tells the user
+// itself.
+enum class ImageRefusal {
+  kFailed,     // the system's reason says why
+  kInUse,      // another program holds it for writing
+  kNoMedium,   // a drive with no disk in it
+};
+
 enum class LockResult {
   kLocked,  // this process holds the lock until it ends
   kHeld,    // another program holds it
@@ -142,6 +157,20 @@ class HostSystem : public dosfs::ProcessExit {
   virtual bool Rename(const std::string& from, const std::string& to, std::string& reason) = 0;
   // Removes the entry itself, a link included, never what it leads to.
   virtual bool Remove(const std::string& path, std::string& reason) = 0;
+  // Opens the disk image at `path`, a regular file or (on POSIX) a block
+  // device, and tells its size (for a device, the device's own). With
+  // `writable`, for reading and writing, and refused with kInUse where
+  // another program has it open for writing or holds a lock on it (or, for
+  // a device, has it mounted); else for reading only, shared with others.
+  // A drive without a medium is refused with kNoMedium.
+  virtual std::optional<ImageFile> OpenImage(const std::string& path, bool writable,
+                                             ImageRefusal& refusal, std::string& reason) = 0;
+  // Read or write exactly `size` bytes at `offset` of an open image; false
+  // when not all of them could be moved.
+  virtual bool ReadAt(SystemHandle handle, std::uint64_t offset, char* data, std::size_t size,
+                      std::string& reason) = 0;
+  virtual bool WriteAt(SystemHandle handle, std::uint64_t offset, const char* data,
+                       std::size_t size, std::string& reason) = 0;
   // Locks `path` (a folder or a file) for this process until it ends.
   // Without `wait` it only tries; with it, it also waits a while, until the
   // lock is free or an interrupt comes.

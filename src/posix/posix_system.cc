@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -270,6 +274,124 @@ bool PosixSystem::Remove(const std::string& path, std::string& reason) {
   if (UnlinkAnyLength(path) == 0) return true;
   reason = ErrorText(errno);
   return false;
+}
+
+namespace {
+
+// Whether another process holds a lock on any byte of the image, as an
+// emulator holds the images it has attached.
+bool LockedByAnother(int fd) {
+#ifdef F_OFD_GETLK
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) == 0) return probe.l_type != F_UNLCK;
+#endif
+  struct flock classic = {};
+  classic.l_type = F_WRLCK;
+  classic.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_GETLK, &classic) == 0 && classic.l_type != F_UNLCK;
+}
+
+void NoteOpenFailure(host::ImageRefusal& refusal, std::string& reason) {
+  if (errno == EBUSY) refusal = host::ImageRefusal::kInUse;
+#ifdef ENOMEDIUM
+  if (errno == ENOMEDIUM) refusal = host::ImageRefusal::kNoMedium;
+#endif
+  reason = ErrorText(errno);
+}
+
+// What stands at `path`, told by a descriptor so that a path of any length
+// works; a drive without a medium already refuses this open.
+bool StatAnyLength(const std::string& path, struct stat& info, host::ImageRefusal& refusal,
+                   std::string& reason) {
+  int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    NoteOpenFailure(refusal, reason);
+    return false;
+  }
+  bool known = ::fstat(fd, &info) == 0;
+  if (!known) reason = ErrorText(errno);
+  ::close(fd);
+  return known;
+}
+
+std::optional<std::uint64_t> DeviceSize(int fd) {
+#ifdef BLKGETSIZE64
+  std::uint64_t size = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &size) == 0) return size;
+#endif
+  (void)fd;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<host::ImageFile> PosixSystem::OpenImage(const std::string& path, bool writable,
+                                                      host::ImageRefusal& refusal,
+                                                      std::string& reason) {
+  refusal = host::ImageRefusal::kFailed;
+  struct stat info;
+  if (!StatAnyLength(path, info, refusal, reason)) return std::nullopt;
+  const bool device = S_ISBLK(info.st_mode);
+  if (!device && !S_ISREG(info.st_mode)) {
+    reason = "neither a folder, a disk image nor a block device";
+    return std::nullopt;
+  }
+  // A device opened exclusively cannot be mounted meanwhile, and one that
+  // is mounted cannot be opened so.
+  int flags = (writable ? O_RDWR : O_RDONLY) | O_NOCTTY | O_CLOEXEC | (device && writable ? O_EXCL : 0);
+  int fd = OpenAnyLength(path, flags);
+  if (fd < 0) {
+    NoteOpenFailure(refusal, reason);
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> size =
+      device ? DeviceSize(fd) : std::optional<std::uint64_t>(static_cast<std::uint64_t>(info.st_size));
+  if (!size) {
+    reason = ErrorText(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (writable && LockedByAnother(fd)) {
+    refusal = host::ImageRefusal::kInUse;
+    reason = "locked by another program";
+    ::close(fd);
+    return std::nullopt;
+  }
+  return host::ImageFile{fd, *size, device};
+}
+
+bool PosixSystem::ReadAt(SystemHandle handle, std::uint64_t offset, char* data, std::size_t size,
+                         std::string& reason) {
+  while (size > 0) {
+    ssize_t count = ::pread(Descriptor(handle), data, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      reason = count == 0 ? "the image ends early" : ErrorText(errno);
+      return false;
+    }
+    data += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
+}
+
+bool PosixSystem::WriteAt(SystemHandle handle, std::uint64_t offset, const char* data,
+                          std::size_t size, std::string& reason) {
+  while (size > 0) {
+    ssize_t count = ::pwrite(Descriptor(handle), data, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      reason = count == 0 ? ReasonFor(host::Trouble::kNoRoom) : ErrorText(errno);
+      return false;
+    }
+    data += count;
+    size -= static_cast<std::size_t>(count);
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return true;
 }
 
 host::LockResult PosixSystem::Lock(const std::string& path, bool wait) {

@@ -45,6 +45,13 @@ class PosixSystem : public host::HostSystem {
   bool Close(host::SystemHandle handle, std::string& reason) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
+  std::optional<host::ImageFile> OpenImage(const std::string& path, bool writable,
+                                           host::ImageRefusal& refusal,
+                                           std::string& reason) override;
+  bool ReadAt(host::SystemHandle handle, std::uint64_t offset, char* data, std::size_t size,
+              std::string& reason) override;
+  bool WriteAt(host::SystemHandle handle, std::uint64_t offset, const char* data,
+               std::size_t size, std::string& reason) override;
   host::LockResult Lock(const std::string& path, bool wait) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
