@@ -95,7 +95,6 @@ FatError FatVolume::Write(FileId id, const char* data, std::size_t size, std::si
     // table and the entry are written after it.
     const std::uint64_t at = layout_.cluster_offset(file->chain[index]) + within;
     if (!file_.WriteAt(at, data + count, part)) return FatError::kIo;
-    data_uncommitted_ = true;
     count += part;
     file->position += static_cast<std::uint32_t>(part);
     if (file->position > file->size) {
@@ -128,12 +127,10 @@ FatError FatVolume::UpdateFreeCount(long change) {
   return file_.WriteAt(at, sector.data(), sector.size()) ? FatError::kNone : FatError::kIo;
 }
 
+// The data and the table go together: until an entry names the clusters,
+// neither is reached, in whatever order the device takes them.
 FatError FatVolume::WriteTable(bool durable) {
   if (!table_.changed()) return FatError::kNone;
-  // What the table will name must be on the device before the table does.
-  if (data_uncommitted_) {
-    if (FatError error = CommitIf(durable); error != FatError::kNone) return error;
-  }
   const long change = table_.allocation_change();
   if (FatError error = table_.Flush(); error != FatError::kNone) return error;
   if (FatError error = UpdateFreeCount(change); error != FatError::kNone) return error;
@@ -142,11 +139,10 @@ FatError FatVolume::WriteTable(bool durable) {
 
 FatError FatVolume::WriteBack(OpenFile& file, bool durable) {
   if (!file.writable) return FatError::kNone;
-  if (data_uncommitted_ && !table_.changed()) {
-    if (FatError error = CommitIf(durable); error != FatError::kNone) return error;
-  }
-  if (FatError error = WriteTable(durable); error != FatError::kNone) return error;
-  if (!file.entry_changed) return FatError::kNone;
+  if (FatError error = WriteTable(false); error != FatError::kNone) return error;
+  if (!file.entry_changed) return CommitIf(durable);
+  // The entry names the clusters only once they and the table are there.
+  if (FatError error = CommitIf(durable); error != FatError::kNone) return error;
   SetEntryData(root_.change(file.slot), file.chain.empty() ? 0 : file.chain.front(), file.size,
                fat32());
   if (FatError error = root_.Write(file.slot, 1); error != FatError::kNone) return error;

@@ -19,7 +19,7 @@ bool IsFree(const EntryBytes& bytes) {
 }  // namespace
 
 FatVolume::FatVolume(BlockFile& file, const VolumeLayout& layout)
-    : file_(file), layout_(layout), table_(file, layout_), root_(file, layout_, table_) {}
+    : file_(file), layout_(layout), table_(file_, layout_), root_(file_, layout_, table_) {}
 
 FatVolume::OpenFile* FatVolume::Opened(FileId id) {
   auto found = open_.find(id);
@@ -189,17 +189,17 @@ FatError FatVolume::Remove(std::size_t slot) {
     }
     if (FatError error = WriteTable(true); error != FatError::kNone) return error;
   }
-  if (FatError error = RemoveParts(slot, LongNameParts(slot), true); error != FatError::kNone) {
-    return error;
-  }
-  return CommitIf(true);
+  // Left for the caller to commit: an empty file left by a cut is removed
+  // by the next run like any other the run had made.
+  return RemoveParts(slot, LongNameParts(slot), true);
 }
 
 FatError FatVolume::CommitIf(bool durable) {
-  if (!durable) return FatError::kNone;
-  data_uncommitted_ = false;
+  if (!durable || !file_.written) return FatError::kNone;
   return file_.Commit() ? FatError::kNone : FatError::kIo;
 }
+
+FatError FatVolume::CommitAll() { return CommitIf(true); }
 
 void FatVolume::Forget() {
   table_.Forget();

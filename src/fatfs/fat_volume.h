@@ -67,7 +67,11 @@ class FatVolume {
   // it: an entry given a name that this volume moved away from an entry
   // earlier gets that entry's case and long name.
   FatError Rename(std::size_t slot, std::string_view name);
+  // Removes the entry at `slot`; the removal itself is committed with the
+  // next commit (CommitAll).
   FatError Remove(std::size_t slot);
+  // Commits whatever was written and is not yet committed.
+  FatError CommitAll();
 
   // Checks what writing needs (the table's first entry, the root folder,
   // the chains of the root's files and folders, none shared): kDamaged
@@ -112,14 +116,37 @@ class FatVolume {
   FatError MarkReachable(std::uint32_t cluster, bool folder, int depth,
                          std::vector<bool>& reached);
 
-  BlockFile& file_;
+  // The image, as every part of the volume writes it: what was written
+  // since the last commit is known, so that a commit with nothing to make
+  // durable costs nothing.
+  class Tracked : public BlockFile {
+   public:
+    explicit Tracked(BlockFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return file_.Size(); }
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+      return file_.ReadAt(offset, data, size);
+    }
+    bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) override {
+      written = true;
+      return file_.WriteAt(offset, data, size);
+    }
+    bool Commit() override {
+      written = false;
+      return file_.Commit();
+    }
+    bool written = false;
+
+   private:
+    BlockFile& file_;
+  };
+
+  Tracked file_;
   const VolumeLayout layout_;
   FatTable table_;
   RootFolder root_;
   std::map<FileId, OpenFile> open_;
   FileId next_id_ = 1;
   std::uint32_t next_free_ = 2;
-  bool data_uncommitted_ = false;
   bool checked_ = false;
   std::map<ShortName, NameGroup> moved_names_;  // by the name they were moved away from
 };

@@ -399,6 +399,12 @@ std::string WindowsSystem::ReasonFor(host::Trouble trouble) const {
   return ErrorText(ERROR_DISK_FULL);
 }
 
+host::LocalTime WindowsSystem::Now() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 host::ProcessMark WindowsSystem::ThisProcess() { return ThisProcessMark(); }
 
 bool WindowsSystem::StillRuns(const host::ProcessMark& mark) { return ProcessStillRuns(mark); }

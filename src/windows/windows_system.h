@@ -62,6 +62,7 @@ class WindowsSystem : public host::HostSystem {
 
   std::string ReasonFor(host::Trouble trouble) const override;
 
+  host::LocalTime Now() override;
   host::ProcessMark ThisProcess() override;
   bool StillRuns(const host::ProcessMark& mark) override;
   void Pause(int milliseconds) override;
