@@ -84,7 +84,10 @@ bool StartsWithJump(const unsigned char* sector) {
 std::string SizeClusters(VolumeLayout& layout, bool fat32_fields) {
   std::uint64_t first_data = layout.first_data_sector();
   if (first_data >= layout.total_sectors) return "no room for data after its FATs and root folder";
-  std::uint64_t clusters = (layout.total_sectors - first_data) / layout.sectors_per_cluster;
+  // Below total_sectors, so 32 bits hold it, and the division needs no
+  // 64-bit run-time helper on DOS.
+  std::uint32_t data_sectors = layout.total_sectors - static_cast<std::uint32_t>(first_data);
+  std::uint64_t clusters = data_sectors / layout.sectors_per_cluster;
   if (clusters == 0) return "no room for one cluster";
   layout.type = clusters < 4085    ? FatType::kFat12
                 : clusters < 65525 ? FatType::kFat16
