@@ -45,10 +45,11 @@ TEST(BootSectorTest, DecidesTheFatTypeByTheClusterCountAlone) {
        With(FloppyBpb(Format(720)), [](Bpb& b) { b.total_sectors_32 = 0x7FFFFFFF; }),
        FatType::kFat12, 713},
       {"a FAT larger than it needs be",
-       With(Fat16Bpb(5000), [](Bpb& b) {
-         b.sectors_per_fat_16 += 10;
-         b.total_sectors_16 += 20;
-       }),
+       With(Fat16Bpb(5000),
+            [](Bpb& b) {
+              b.sectors_per_fat_16 += 10;
+              b.total_sectors_16 += 20;
+            }),
        FatType::kFat16, 5000},
   };
   for (const ValidCase& c : cases) {
@@ -87,23 +88,22 @@ TEST(BootSectorTest, RefusesImpossibleFieldsAndSaysWhichOne) {
        "700 bytes per sector"},
       {"small sector", With(floppy, [](Bpb& b) { b.bytes_per_sector = 256; }),
        "256 bytes per sector"},
-      {"cluster", With(floppy, [](Bpb& b) { b.sectors_per_cluster = 3; }),
-       "3 sectors per cluster"},
+      {"cluster", With(floppy, [](Bpb& b) { b.sectors_per_cluster = 3; }), "3 sectors per cluster"},
       {"no cluster", With(floppy, [](Bpb& b) { b.sectors_per_cluster = 0; }),
        "0 sectors per cluster"},
       {"huge cluster",
-       With(floppy, [](Bpb& b) {
-         b.bytes_per_sector = 4096;
-         b.sectors_per_cluster = 32;
-       }),
+       With(floppy,
+            [](Bpb& b) {
+              b.bytes_per_sector = 4096;
+              b.sectors_per_cluster = 32;
+            }),
        "131072-byte clusters"},
       {"reserved", With(floppy, [](Bpb& b) { b.reserved_sectors = 0; }), "no reserved sector"},
       {"no FAT", With(floppy, [](Bpb& b) { b.fat_count = 0; }), "0 FATs"},
       {"three FATs", With(floppy, [](Bpb& b) { b.fat_count = 3; }), "3 FATs"},
       {"media", With(floppy, [](Bpb& b) { b.media = 0x12; }), "media byte 0x12"},
       {"no size", With(floppy, [](Bpb& b) { b.total_sectors_16 = 0; }), "a size of 0 sectors"},
-      {"no FAT size", With(floppy, [](Bpb& b) { b.sectors_per_fat_16 = 0; }),
-       "a FAT of 0 sectors"},
+      {"no FAT size", With(floppy, [](Bpb& b) { b.sectors_per_fat_16 = 0; }), "a FAT of 0 sectors"},
       {"no room", With(floppy, [](Bpb& b) { b.total_sectors_16 = 33; }), "no room for data"},
       {"FAT too small", With(floppy, [](Bpb& b) { b.sectors_per_fat_16 = 8; }),
        "a FAT of 8 sectors, too small for its 2849 clusters"},
@@ -114,7 +114,8 @@ TEST(BootSectorTest, RefusesImpossibleFieldsAndSaysWhichOne) {
       {"FAT32 with a 16-bit FAT size",
        With(Fat32Bpb(70000), [](Bpb& b) { b.sectors_per_fat_16 = b.sectors_per_fat_32; }),
        "a FAT12 or FAT16 FAT size with 70000 clusters"},
-      {"FAT32 fields with few clusters", Fat32Bpb(1000), "a FAT32 FAT size with only 1000 clusters"},
+      {"FAT32 fields with few clusters", Fat32Bpb(1000),
+       "a FAT32 FAT size with only 1000 clusters"},
       {"too many clusters", Fat32Bpb(0x10000000), "more than FAT32 allows"},
       {"root cluster 0", With(Fat32Bpb(70000), [](Bpb& b) { b.root_cluster = 0; }),
        "root folder cluster 0 outside"},

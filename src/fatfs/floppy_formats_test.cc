@@ -11,9 +11,9 @@ namespace {
 
 TEST(FloppyFormatsTest, EveryFormatIsAWholeFat12VolumeOfItsSize) {
   // Data clusters as DOS reports them free on a freshly formatted floppy.
-  const std::map<std::uint32_t, std::uint32_t> clusters = {
-      {160, 313}, {180, 351}, {320, 315}, {360, 354}, {720, 713},
-      {1200, 2371}, {1440, 2847}, {1680, 838}, {2880, 2863}};
+  const std::map<std::uint32_t, std::uint32_t> clusters = {{160, 313},   {180, 351},  {320, 315},
+                                                           {360, 354},   {720, 713},  {1200, 2371},
+                                                           {1440, 2847}, {1680, 838}, {2880, 2863}};
   ASSERT_EQ(StandardFloppyFormats().size(), clusters.size());
   for (const FloppyFormat& format : StandardFloppyFormats()) {
     SCOPED_TRACE(format.name);
@@ -32,8 +32,9 @@ TEST(FloppyFormatsTest, FindsAFormatBySizeAndMediaByte) {
     FloppyFind find = FindFloppyFormat(StandardFloppyFormats(), format.image_bytes(), format.media);
     EXPECT_EQ(find.match, FloppyMatch::kOne);
     EXPECT_EQ(find.format, &format);
-    EXPECT_EQ(FindFloppyFormat(StandardFloppyFormats(), format.image_bytes() + 512, format.media).match,
-              FloppyMatch::kNone);
+    EXPECT_EQ(
+        FindFloppyFormat(StandardFloppyFormats(), format.image_bytes() + 512, format.media).match,
+        FloppyMatch::kNone);
     EXPECT_EQ(FindFloppyFormat(StandardFloppyFormats(), format.image_bytes(), 0xF8).match,
               FloppyMatch::kNone);
   }

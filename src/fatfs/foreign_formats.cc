@@ -18,6 +18,7 @@ const char* ConvertibleFormat(const unsigned char* first) {
   if (StartsWith(first, "KDMV", 4) || StartsWith(first, "# Disk DescriptorFile", 21))
     return "a VMDK disk image";
   if (Le32(first + 0x40) == 0xBEDA107F) return "a VDI disk image";
+  if (StartsWith(first, "vhdxfile", 8)) return "a VHDX disk image";
   return nullptr;
 }
 
@@ -49,7 +50,8 @@ bool RecognizeForeignFormat(const unsigned char* first, const std::string& name,
     refusal = RefuseFloppyRecord(what, name);
   } else if (const char* what = OtherFileSystem(first)) {
     refusal = RefuseNotFat(what, name);
-  } else if (VhdKind kind = ReadVhdFooter(first); kind != VhdKind::kNone && kind != VhdKind::kFixed) {
+  } else if (VhdKind kind = ReadVhdFooter(first);
+             kind != VhdKind::kNone && kind != VhdKind::kFixed) {
     // The copy of the footer that dynamic and differencing images start with.
     refusal = RefuseVhd(kind, name);
   } else {
@@ -58,11 +60,26 @@ bool RecognizeForeignFormat(const unsigned char* first, const std::string& name,
   return true;
 }
 
+bool RecognizeCdImage(BlockFile& file, std::uint64_t size, const std::string& name,
+                      Recognition& refusal) {
+  constexpr std::uint64_t kDescriptor = 16 * 2048;
+  unsigned char id[6];
+  if (size < kDescriptor + sizeof id ||
+      !file.ReadAt(kDescriptor, reinterpret_cast<char*>(id), sizeof id) ||
+      std::memcmp(id + 1, "CD001", 5) != 0)
+    return false;
+  refusal = RefuseNotFat("a CD image", name);
+  return true;
+}
+
 Recognition RefuseVhd(VhdKind kind, const std::string& name) {
   switch (kind) {
-    case VhdKind::kDynamic: return RefuseConvertible("a dynamic VHD image", name);
-    case VhdKind::kDifferencing: return RefuseDifferencingVhd();
-    default: return RefuseConvertible("a VHD image of an unknown disk type", name);
+    case VhdKind::kDynamic:
+      return RefuseConvertible("a dynamic VHD image", name);
+    case VhdKind::kDifferencing:
+      return RefuseDifferencingVhd(name);
+    default:
+      return RefuseConvertible("a VHD image of an unknown disk type", name);
   }
 }
 

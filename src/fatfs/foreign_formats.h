@@ -1,8 +1,10 @@
 #ifndef STARTWRIGHT_FATFS_FOREIGN_FORMATS_H_
 #define STARTWRIGHT_FATFS_FOREIGN_FORMATS_H_
 
+#include <cstdint>
 #include <string>
 
+#include "fatfs/block_file.h"
 #include "fatfs/image_recognition.h"
 #include "fatfs/vhd_footer.h"
 
@@ -14,6 +16,12 @@ namespace fatfs {
 // `refusal`, when the image is one of them.
 bool RecognizeForeignFormat(const unsigned char* first, const std::string& name,
                             Recognition& refusal);
+
+// A CD image keeps its first 32 KB for the system and names its format in
+// the sector after them. Asked only of an image whose first sector is
+// blank, to spare a read.
+bool RecognizeCdImage(BlockFile& file, std::uint64_t size, const std::string& name,
+                      Recognition& refusal);
 
 // The refusal for a VHD image of any kind but fixed.
 Recognition RefuseVhd(VhdKind kind, const std::string& name);

@@ -36,8 +36,8 @@ Recognition Found(const VolumeLayout& layout) {
 Recognition Place(VolumeLayout layout, std::uint64_t offset, std::uint64_t size,
                   const std::string& name) {
   layout.volume_offset = offset;
-  std::uint64_t used = layout.first_data_sector() +
-                       std::uint64_t{layout.cluster_count} * layout.sectors_per_cluster;
+  std::uint64_t used =
+      layout.first_data_sector() + std::uint64_t{layout.cluster_count} * layout.sectors_per_cluster;
   std::uint64_t end = offset + used * layout.bytes_per_sector;
   if (end > size) return RefuseTruncated(end, size, name);
   return Found(layout);
@@ -51,12 +51,14 @@ Recognition RecognizePartitioned(BlockFile& file, std::uint64_t size, const Part
   if (index < 0) return RefuseNoFatPartition(name);
   const PartitionEntry& entry = table.entries[index];
   std::uint64_t offset = entry.first_sector * kPartitionSectorBytes;
-  if (offset + kBootSectorBytes > size) return RefuseTruncated(offset + kBootSectorBytes, size, name);
+  if (offset + kBootSectorBytes > size)
+    return RefuseTruncated(offset + kBootSectorBytes, size, name);
   Sector boot_sector;
   if (!ReadSector(file, offset, boot_sector)) return RefuseUnreadable();
   BootSector boot = ParseBootSector(boot_sector.bytes);
   if (!boot.valid) return RefuseDamaged(boot.problem, true, name);
-  std::uint64_t volume_bytes = std::uint64_t{boot.layout.total_sectors} * boot.layout.bytes_per_sector;
+  std::uint64_t volume_bytes =
+      std::uint64_t{boot.layout.total_sectors} * boot.layout.bytes_per_sector;
   std::uint64_t partition_bytes = entry.sector_count * kPartitionSectorBytes;
   if (volume_bytes > partition_bytes)
     return RefuseDamaged("a volume of " + Decimal(volume_bytes) + " bytes in a partition of " +
@@ -105,7 +107,10 @@ Recognition RecognizeRaw(BlockFile& file, std::uint64_t size, const Sector& firs
   Recognition floppy;
   if (RecognizeBpblessFloppy(file, size, floppy, name)) return floppy;
   if (StartsWithJump(first.bytes)) return RefuseDamaged(boot.problem, false, name);
-  if (IsBlank(first)) return RefuseBlank(name);
+  if (IsBlank(first)) {
+    Recognition cd;
+    return RecognizeCdImage(file, size, name, cd) ? cd : RefuseBlank(name);
+  }
   return RefuseUnknown(first.bytes[510] == 0x55 && first.bytes[511] == 0xAA, name);
 }
 

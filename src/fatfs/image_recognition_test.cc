@@ -141,8 +141,8 @@ TEST(ImageRecognitionTest, FindsTheVolumeAndWhereItLies) {
       {"a FAT16 superfloppy", [] { return Volume(Fat16Bpb(30000)); }, FatType::kFat16, 30000, 0},
       {"a FAT32 superfloppy", [] { return Volume(Fat32Bpb(70000)); }, FatType::kFat32, 70000, 0},
       {"a superfloppy whose table bytes look like a partition table",
-       [] { return WithPartition(Volume(Fat16Bpb(9000)), 0, 0x80, 0x06, 1, 100); },
-       FatType::kFat16, 9000, 0},
+       [] { return WithPartition(Volume(Fat16Bpb(9000)), 0, 0x80, 0x06, 1, 100); }, FatType::kFat16,
+       9000, 0},
       {"an image without the sectors past its last cluster",
        [] {
          Bpb bpb = With(Fat16Bpb(5000), [](Bpb& b) { b.total_sectors_16 += 3; });
@@ -185,26 +185,31 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
       {"VMDK", [] { return Starting("KDMV"); }, "a VMDK disk image"},
       {"VMDK descriptor", [] { return Starting("# Disk DescriptorFile\n"); }, "a VMDK disk image"},
       {"VDI", [] { return Starting("\x7f\x10\xda\xbe", 65536, 0x40); }, "a VDI disk image"},
+      {"VHDX", [] { return Starting("vhdxfile"); }, "a VHDX disk image"},
       {"86F", [] { return Starting("86BF"); }, "an 86F floppy image"},
       {"ImageDisk", [] { return Starting("IMD 1.18: "); }, "an ImageDisk floppy image"},
       {"Teledisk", [] { return Starting(std::string("TD\0", 3)); }, "a Teledisk floppy image"},
       {"compressed Teledisk", [] { return Starting(std::string("td\0", 3)); },
        "a Teledisk floppy image"},
       {"dynamic VHD", [] { return BlockVhd(3); }, "a dynamic VHD image"},
-      {"dynamic VHD by its footer alone", [] { return BlockVhd(3, false); },
-       "a dynamic VHD image"},
+      {"dynamic VHD by its footer alone", [] { return BlockVhd(3, false); }, "a dynamic VHD image"},
       {"dynamic VHD cut short", [] { return Resized(BlockVhd(3), 1024); }, "a dynamic VHD image"},
       {"differencing VHD", [] { return BlockVhd(4); }, "a differencing VHD image"},
       {"VHD of another type", [] { return BlockVhd(5); }, "a VHD image of an unknown disk type"},
       {"NTFS", [] { return Starting("\xeb\x52\x90NTFS    "); }, "an NTFS volume image"},
-      {"exFAT", [] { return Starting("\xeb\x76\x90""EXFAT   "); }, "an exFAT volume image"},
+      {"exFAT",
+       [] {
+         return Starting(
+             "\xeb\x76\x90"
+             "EXFAT   ");
+       },
+       "an exFAT volume image"},
       {"GPT", [] { return WithPartition(Image(65536, 0), 0, 0x00, 0xEE, 1, 127); },
        "a GPT disk image"},
       {"hybrid GPT",
        [] { return WithPartition(Partitioned(Fat16Bpb(5000), 0x06), 1, 0x00, 0xEE, 1, 2047); },
        "a GPT disk image"},
-      {"no FAT partition",
-       [] { return WithPartition(Image(65536, 0), 0, 0x80, 0x07, 1, 127); },
+      {"no FAT partition", [] { return WithPartition(Image(65536, 0), 0, 0x80, 0x07, 1, 127); },
        "a hard disk image with no primary FAT partition"},
       {"FAT only in an extended partition",
        [] { return WithPartition(Partitioned(Fat16Bpb(5000), 0x05), 1, 0x00, 0x16, 1, 2047); },
@@ -212,8 +217,17 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
       {"an empty partition table", [] { return WithPartition(Image(65536, 0), 0, 0, 0, 0, 0); },
        "a hard disk image with no primary FAT partition"},
       {"damaged BPB",
-       [] { return Volume(With(FloppyBpb(Format(1440)), [](Bpb& b) { b.sectors_per_cluster = 3; })); },
+       [] {
+         return Volume(With(FloppyBpb(Format(1440)), [](Bpb& b) { b.sectors_per_cluster = 3; }));
+       },
        "a disk image with a damaged boot sector (3 sectors per cluster)"},
+      {"no BPB and a FAT that does not open with FF FF",
+       [] {
+         Image image = BpblessFloppy(Format(1440));
+         image[514] = 0;
+         return image;
+       },
+       "a disk image with a damaged boot sector (0 bytes per sector)"},
       {"no BPB on a floppy of no standard size",
        [] { return Resized(BpblessFloppy(Format(1440)), 1474560 + 512); },
        "a disk image with a damaged boot sector (0 bytes per sector)"},
@@ -238,9 +252,19 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
        },
        "a hard disk image whose FAT partition has a damaged boot sector (a volume of"},
       {"a partition with no boot sector",
-       [] { return WithPartition(Image(kPartitionStart + 65536, 0), 0, 0x80, 0x06, kFirstLba, 128); },
+       [] {
+         return WithPartition(Image(kPartitionStart + 65536, 0), 0, 0x80, 0x06, kFirstLba, 128);
+       },
        "a hard disk image whose FAT partition has a damaged boot sector (no jump"},
       {"blank", [] { return Image(1474560, 0); }, "a disk image with a blank first sector"},
+      {"CD",
+       [] {
+         return Starting(
+             "\x01"
+             "CD001\x01",
+             65536, 16 * 2048);
+       },
+       "a CD image"},
       {"text", [] { return Starting("Dear diary, today I made a floppy", 4096); },
        "not a disk image startwright knows"},
       {"a signature on a sector that is nothing else",
@@ -288,9 +312,12 @@ TEST(ImageRecognitionTest, AdviceNamesTheUsersFileAndNeverOverwritesOneOfUse) {
 
 TEST(ImageRecognitionTest, NamesASiblingImageBesideTheUsersFile) {
   const std::map<std::string, std::string> siblings = {
-      {"disk.qcow2", "disk.img"},        {"disk.img", "disk-raw.img"},
-      {"disk", "disk.img"},              {"images.d/disk", "images.d/disk.img"},
-      {"C:\\Games\\A.VHD", "C:\\Games\\A.img"}, {".hidden", ".hidden.img"},
+      {"disk.qcow2", "disk.img"},
+      {"disk.img", "disk-raw.img"},
+      {"disk", "disk.img"},
+      {"images.d/disk", "images.d/disk.img"},
+      {"C:\\Games\\A.VHD", "C:\\Games\\A.img"},
+      {".hidden", ".hidden.img"},
   };
   for (const auto& [name, sibling] : siblings) EXPECT_EQ(SiblingImageName(name, "-raw"), sibling);
 }

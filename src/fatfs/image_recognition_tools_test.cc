@@ -21,9 +21,7 @@ namespace {
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-bool Installed(const std::string& tool) {
-  return Shell("command -v " + tool + " >/dev/null 2>&1");
-}
+bool Installed(const std::string& tool) { return Shell("command -v " + tool + " >/dev/null 2>&1"); }
 
 std::vector<char> Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -56,7 +54,8 @@ int FatBits(FatType type) {
 void ExpectAsFsckSees(const ScopedTempDir& temp, const std::filesystem::path& volume,
                       const VolumeLayout& layout) {
   std::filesystem::path report_file = temp.path() / "report.txt";
-  ASSERT_TRUE(Shell("fsck.fat -v -n '" + volume.string() + "' >'" + report_file.string() + "' 2>&1"))
+  ASSERT_TRUE(
+      Shell("fsck.fat -v -n '" + volume.string() + "' >'" + report_file.string() + "' 2>&1"))
       << ReadWholeFile(report_file);
   std::string report = ReadWholeFile(report_file);
   std::uint64_t base = layout.volume_offset;
@@ -81,7 +80,8 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheFloppiesMformatMakes) {
   for (const char* kilobytes : {"160", "180", "320", "360", "720", "1200", "1440", "2880"}) {
     SCOPED_TRACE(kilobytes);
     std::filesystem::path image = temp_.path() / (std::string(kilobytes) + ".img");
-    ASSERT_TRUE(Shell(std::string("mformat -f ") + kilobytes + " -C -i '" + image.string() + "' ::"));
+    ASSERT_TRUE(
+        Shell(std::string("mformat -f ") + kilobytes + " -C -i '" + image.string() + "' ::"));
     MemoryBlockFile file(Bytes(image));
     Recognition recognition = RecognizeImage(file, image.string());
     ASSERT_TRUE(recognition.found) << recognition.what;
@@ -96,14 +96,15 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheVolumesMkfsFatMakes) {
     int kilobytes;
     FatType type;
   };
-  for (const Made& made : {Made{"-F 12", 4096, FatType::kFat12}, Made{"-F 16", 32768, FatType::kFat16},
-                           Made{"-F 16 -S 2048", 65536, FatType::kFat16},
-                           Made{"-F 32 -s 1", 40000, FatType::kFat32}}) {
+  for (const Made& made :
+       {Made{"-F 12", 4096, FatType::kFat12}, Made{"-F 16", 32768, FatType::kFat16},
+        Made{"-F 16 -S 2048", 65536, FatType::kFat16},
+        Made{"-F 32 -s 1", 40000, FatType::kFat32}}) {
     SCOPED_TRACE(made.options);
     std::filesystem::path image = temp_.path() / "volume.img";
     std::filesystem::remove(image);
     ASSERT_TRUE(Shell(std::string("mkfs.fat -C ") + made.options + " '" + image.string() + "' " +
-                    std::to_string(made.kilobytes) + " >/dev/null"));
+                      std::to_string(made.kilobytes) + " >/dev/null"));
     MemoryBlockFile file(Bytes(image));
     Recognition recognition = RecognizeImage(file, image.string());
     ASSERT_TRUE(recognition.found) << recognition.what;
@@ -123,7 +124,7 @@ TEST_F(ImageRecognitionToolsTest, FindsTheVolumeMkfsFatMakesInAPartition) {
   }
   std::filesystem::resize_file(image, (kFirst + kCount) * 512ull);
   ASSERT_TRUE(Shell("mkfs.fat -F 16 --offset " + std::to_string(kFirst) + " '" + image.string() +
-                  "' " + std::to_string(kCount / 2) + " >/dev/null"));
+                    "' " + std::to_string(kCount / 2) + " >/dev/null"));
   std::vector<char> bytes = Bytes(image);
   ASSERT_EQ(bytes.size(), (kFirst + kCount) * 512ull);
   MemoryBlockFile file(bytes);

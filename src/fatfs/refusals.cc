@@ -56,10 +56,10 @@ Recognition RefuseFloppyRecord(const std::string& what, const std::string& name)
                            FloppyBeside(name));
 }
 
-Recognition RefuseDifferencingVhd() {
+Recognition RefuseDifferencingVhd(const std::string& name) {
   return Refusal("a differencing VHD image",
-                 "merge it into its parent image, then convert that to a raw image with "
-                 "qemu-img convert -O raw");
+                 "merge " + CommandWord(name) + " into its parent image first, then convert "
+                 "that to a raw image with qemu-img convert -O raw");
 }
 
 Recognition RefuseGpt(const std::string& name) {

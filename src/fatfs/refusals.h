@@ -16,7 +16,7 @@ Recognition RefuseConvertible(const std::string& what, const std::string& name);
 // A floppy format of flux or track records that only the program that made
 // it can turn into sectors.
 Recognition RefuseFloppyRecord(const std::string& what, const std::string& name);
-Recognition RefuseDifferencingVhd();
+Recognition RefuseDifferencingVhd(const std::string& name);
 Recognition RefuseGpt(const std::string& name);
 Recognition RefuseNoFatPartition(const std::string& name);
 Recognition RefuseDamaged(const std::string& problem, bool in_partition, const std::string& name);
