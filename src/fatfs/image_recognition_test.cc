@@ -305,9 +305,15 @@ TEST(ImageRecognitionTest, AdviceNamesTheUsersFileAndNeverOverwritesOneOfUse) {
   EXPECT_EQ(Recognize(WithPartition(Image(65536, 0), 0, 0x00, 0xEE, 1, 127), "hd.img").advice,
             "give it an MBR partition table with a FAT partition, or use a floppy image: "
             "mformat -f 1440 -C -i hd-floppy.img ::");
-  // A file that is no use as it is may be made afresh in its place.
+  // Only a file that holds nothing at all may be made afresh in its place:
+  // even a blank or damaged disk may hold what its user wants back.
   EXPECT_EQ(Recognize(Image(1474560, 0), "boot.img").advice,
+            "make a fresh floppy image: mformat -f 1440 -C -i boot-floppy.img ::");
+  EXPECT_EQ(Recognize(Image(0, 0), "boot.img").advice,
             "make a fresh floppy image in its place: mformat -f 1440 -C -i boot.img ::");
+  EXPECT_EQ(Recognize(Starting("REM my notes\r\n", 131), "AUTOEXEC.BAT").advice,
+            "give a folder or a disk image, such as a fresh floppy image: "
+            "mformat -f 1440 -C -i AUTOEXEC.img ::");
 }
 
 TEST(ImageRecognitionTest, NamesASiblingImageBesideTheUsersFile) {

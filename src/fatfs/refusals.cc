@@ -25,7 +25,7 @@ std::string MakeFloppy(const std::string& target) {
 }
 
 // mformat -C overwrites its target, so advice names the user's own file
-// only where that file is of no use as it is.
+// only where that file holds nothing at all.
 std::string FreshFloppyInPlace(const std::string& name) {
   return "make a fresh floppy image in its place: " + MakeFloppy(name);
 }
@@ -77,13 +77,15 @@ Recognition RefuseDamaged(const std::string& problem, bool in_partition, const s
   std::string where = in_partition ? "a hard disk image whose FAT partition has a damaged "
                                      "boot sector ("
                                    : "a disk image with a damaged boot sector (";
-  return Refusal(where + problem + ")", FreshFloppyInPlace(name));
+  return Refusal(where + problem + ")",
+                 "check it with fsck.fat, or make a fresh floppy image: " + FloppyBeside(name));
 }
 
 Recognition RefuseTruncated(std::uint64_t needed, std::uint64_t size, const std::string& name) {
   return Refusal("a truncated disk image (its FAT volume needs " + Decimal(needed) +
                      " bytes, the image has " + Decimal(size) + ")",
-                 "copy the whole image again, or " + FreshFloppyInPlace(name));
+                 "copy the whole image again, or make a fresh floppy image: " +
+                     FloppyBeside(name));
 }
 
 Recognition RefuseAmbiguousFloppy(const std::string& name) {
@@ -92,13 +94,15 @@ Recognition RefuseAmbiguousFloppy(const std::string& name) {
 }
 
 Recognition RefuseTooSmall(std::uint64_t size, const std::string& name) {
-  return Refusal(size == 0 ? std::string("an empty file")
-                           : "too small to be a disk image (" + Decimal(size) + " bytes)",
-                 FreshFloppyInPlace(name));
+  if (size == 0) return Refusal("an empty file", FreshFloppyInPlace(name));
+  return Refusal("too small to be a disk image (" + Decimal(size) + " bytes)",
+                 "give a folder or a disk image, such as a fresh floppy image: " +
+                     FloppyBeside(name));
 }
 
 Recognition RefuseBlank(const std::string& name) {
-  return Refusal("a disk image with a blank first sector", FreshFloppyInPlace(name));
+  return Refusal("a disk image with a blank first sector",
+                 "make a fresh floppy image: " + FloppyBeside(name));
 }
 
 Recognition RefuseNotFat(const std::string& what, const std::string& name) {
