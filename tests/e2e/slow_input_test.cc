@@ -1,7 +1,11 @@
 // The largest inputs, run once by CI rather than by the everyday test command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "expected_console.h"
+#include "program_under_test.h"
 #include "test_machine.h"
 
 namespace {
@@ -58,6 +62,33 @@ TEST(SlowInput, AHundredThousandLinesWithThousandWordLists) {
   std::string written = machine.Floppy("autoexec.bat");
   EXPECT_EQ(static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n')),
             expected_lines);
+}
+
+// A shell command of the test's own, with every argument quoted.
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+TEST(SlowInput, ALargeFat32DriveCIsNotReadWhole) {
+  SKIP_ON(Platform::kDos, "DOS reads its own drives");
+  if (Shell("command -v mkfs.fat && command -v mcopy") != 0) GTEST_SKIP() << "no mkfs.fat or mcopy";
+  Machine machine;
+  const std::string image = machine.Path("c.img");
+  // Sparse: 2 GB on the host's disk costs only what mkfs.fat writes.
+  ASSERT_EQ(Shell("truncate -s 2G " + Quoted(image) + " && mkfs.fat -F 32 " + Quoted(image) +
+                  " && mcopy -i " + Quoted(image) + " " + Quoted(machine.Path("c/AUTOEXEC.BAT")) +
+                  " " + Quoted(machine.Path("c/Config.Sys")) + " ::"),
+            0);
+  ProcessResult on_folders = machine.Run("n\nn\n2\n");
+  ProcessResult on_image = machine.RunWithArguments(
+      {"--drive", "c=" + AsProgramSeesIt(image), "--drive", "a=" + AsProgramSeesIt(machine.Path("a")),
+       "--data", AsProgramSeesIt(machine.Path("data"))},
+      "n\nn\n2\n");
+  EXPECT_EQ(on_image.status, 0);
+  EXPECT_EQ(on_image.out, on_folders.out);
+#ifndef STARTWRIGHT_SANITIZED
+  EXPECT_LE(on_image.peak_memory_kb, on_folders.peak_memory_kb + 64);
+#endif
 }
 
 }  // namespace
