@@ -4,7 +4,9 @@ reads and writes the same files (bench/floor.cc), in one run, and prints the
 ratio of their median times. Both are static programs started the same way,
 both commit what they write. The floppy folder is on the disk that holds the
 build folder, as a user's would be, and then on a memory file system, where
-committing costs nothing and the rest shows.
+committing costs nothing and the rest shows. Then the same run on disk
+images (drive C a FAT16 image, drive A a 1.44 MB floppy image, both made
+with mformat) beside the run on folders.
 
 Usage: bench/startup_bench.py [--program build/startwright] [--runs 300]
 """
@@ -55,6 +57,47 @@ def measure(program_path, floor, work, runs):
     return statistics.median(program_times) * 1000, statistics.median(floor_times) * 1000
 
 
+def image_of(folder, image, size_option):
+    subprocess.run(["mformat", "-C", "-i", image] + size_option + ["::"], check=True)
+    files = [os.path.join(folder, name) for name in sorted(os.listdir(folder))]
+    if files:
+        subprocess.run(["mcopy", "-i", image] + files + ["::"], check=True)
+
+
+def time_image_runs(command, answers, floppy, template, runs):
+    times = []
+    for _ in range(runs):
+        shutil.copyfile(template, floppy)
+        start = time.perf_counter()
+        subprocess.run(command, input=answers, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        times.append(time.perf_counter() - start)
+    return times
+
+
+def measure_images(program_path, work, runs):
+    machine = os.path.join(ROOT, "examples", "plain-dos")
+    data = os.path.join(ROOT, "data")
+    answers = b"n\ny\n2\n"
+    drive_c = os.path.join(work, "c.img")
+    template = os.path.join(work, "empty-floppy.img")
+    image_of(machine, drive_c, ["-T", "65536", "-h", "16", "-s", "63"])
+    image_of(os.path.join(work, "nothing"), template, ["-f", "1440"])
+    floppy_image = os.path.join(work, "a.img")
+    floppy_folder = os.path.join(work, "a")
+    on_images = [program_path, "--drive", "c=" + drive_c, "--drive", "a=" + floppy_image,
+                 "--data", data]
+    on_folders = [program_path, "--drive", "c=" + machine, "--drive", "a=" + floppy_folder,
+                  "--data", data]
+    time_image_runs(on_images, answers, floppy_image, template, 10)
+    time_runs(on_folders, answers, floppy_folder, 10)
+    image_times, folder_times = [], []
+    for _ in range(10):
+        image_times += time_image_runs(on_images, answers, floppy_image, template, runs // 10)
+        folder_times += time_runs(on_folders, answers, floppy_folder, runs // 10)
+    return statistics.median(image_times) * 1000, statistics.median(folder_times) * 1000
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "startwright"))
@@ -70,6 +113,17 @@ def main():
             with tempfile.TemporaryDirectory(dir=parent) as work:
                 program_ms, floor_ms = measure(args.program, floor, work, args.runs)
             print(f"{name:10} {program_ms:15.3f} {floor_ms:10.3f} {program_ms / floor_ms:6.2f}")
+    print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.2)")
+    if shutil.which("mformat") is None:
+        print("no mformat: the runs on disk images are left out")
+        return 0
+    print()
+    print(f"{'drives on':10} {'images ms':>15} {'folders ms':>10} {'ratio':>6}")
+    for name, parent in places:
+        with tempfile.TemporaryDirectory(dir=parent) as work:
+            os.mkdir(os.path.join(work, "nothing"))
+            image_ms, folder_ms = measure_images(args.program, work, args.runs)
+        print(f"{name:10} {image_ms:15.3f} {folder_ms:10.3f} {image_ms / folder_ms:6.2f}")
     print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.2)")
     return 0
 

@@ -57,7 +57,9 @@ bool FloppyGuard::ClearWay(const FoundRecord& found) {
         files_.WaitForDrive(kFloppyDrive);
         return false;
       }
-      if (!files_.Remove(found.path)) FailToTake(dosfs::Action::kCreate, kRecordPath);
+      if (!files_.RepairDrive(found.path) || !files_.Remove(found.path)) {
+        FailToTake(dosfs::Action::kCreate, kRecordPath);
+      }
       return false;
     case Kind::kValid: break;
   }
@@ -93,6 +95,9 @@ bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
 
 void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
   std::string failed = FinishReplacement(files_, found.slot);
+  // The record stays until the drive is whole again, so that a repair cut
+  // short is made again by the next run.
+  if (failed.empty() && !files_.RepairDrive(found.path)) failed = found.path;
   if (failed.empty() && (!files_.Remove(found.path) ||
                          files_.CommitFolder(found.path) == dosfs::CommitResult::kFailed)) {
     failed = found.path;

@@ -122,6 +122,15 @@ class DosFiles {
   // remembers of it, where the system can tell the two apart.
   virtual CommitResult CommitFolder(std::string_view path) = 0;
 
+  // After a run was cut short, puts right what the cut can leave in the
+  // file system of the drive that holds `path` beyond the files themselves
+  // (space marked in use that no file holds); false, with the reason noted
+  // against `path`, when that fails. Most drives keep nothing of the kind.
+  virtual bool RepairDrive(std::string_view path) {
+    (void)path;
+    return true;
+  }
+
   // Waits until this program alone may change the files of `drive`, for as
   // long as it runs. Returns false where the drive cannot be locked; the
   // program then goes on without.

@@ -56,12 +56,15 @@ std::optional<std::string> NotAFolder(const std::string& what, const std::string
          (system.PathExists(folder) ? "' is not a folder" : "' does not exist");
 }
 
-// True when both paths name one and the same existing folder.
-bool SameFolder(const std::string& a, const std::string& b, HostSystem& system) {
+// "folder" or "image" when both paths name one and the same existing
+// folder or image.
+std::optional<std::string> SameDrive(const std::string& a, const std::string& b, HostSystem& system) {
   std::optional<Identity> first = system.Identify(a);
   std::optional<Identity> second = system.Identify(b);
-  return first && second && first->folder && first->device == second->device &&
-         first->index == second->index;
+  if (!first || !second || first->device != second->device || first->index != second->index) {
+    return std::nullopt;
+  }
+  return first->folder ? "folder" : "image";
 }
 
 }  // namespace
@@ -92,15 +95,17 @@ std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& sys
       return drive + " has no folder; map one with --drive " + lower + "=FOLDER";
     }
   }
+  // What is there and not a folder is taken for a disk image, and judged
+  // when it is opened.
   for (const auto& [letter, folder] : drives.folders) {
-    if (auto problem = NotAFolder(std::string("drive ") + letter + ": folder", folder, system)) {
-      return problem;
+    if (!system.PathExists(folder)) {
+      return std::string("drive ") + letter + ": folder '" + folder + "' does not exist";
     }
   }
   if (auto problem = NotAFolder("data folder", drives.current_folder, system)) return problem;
-  if (SameFolder(drives.folders.at('A'), drives.folders.at('C'), system)) {
-    return "drives A: and C: are the same folder; the floppy's files would overwrite the "
-           "machine's own";
+  if (std::optional<std::string> same = SameDrive(drives.folders.at('A'), drives.folders.at('C'), system)) {
+    return "drives A: and C: are the same " + *same +
+           "; the floppy's files would overwrite the machine's own";
   }
   return std::nullopt;
 }

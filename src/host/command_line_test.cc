@@ -65,7 +65,8 @@ TEST(CommandLine, FoldersThatAreNotThereAreRefusedBeforeTheProgramRuns) {
       {{{'A', a}}, data, "drive C: has no folder; map one with --drive c=FOLDER"},
       {{{'C', c}}, data, "drive A: has no folder; map one with --drive a=FOLDER"},
       {{{'A', missing}, {'C', c}}, data, "drive A: folder '" + missing + "' does not exist"},
-      {{{'A', a}, {'C', file}}, data, "drive C: folder '" + file + "' is not a folder"},
+      // A file is taken for a disk image, and judged when it is opened.
+      {{{'A', a}, {'C', file}}, data, ""},
       {{{'A', a}, {'C', c}, {'E', missing}}, data,
        "drive E: folder '" + missing + "' does not exist"},
       {{{'A', a}, {'C', c}}, missing, "data folder '" + missing + "' does not exist"},

@@ -2,7 +2,6 @@
 
 #include "dosfs/dos_path.h"
 #include "dosfs/program_end.h"
-#include "host/folder_drive.h"
 #include "host/owner_mark.h"
 
 namespace host {
@@ -16,15 +15,6 @@ using Status = Place::Status;
 bool Interruptible() { return !dosfs::ProgramEnd::under_way(); }
 
 }  // namespace
-
-Drives OpenDrives(const DriveMap& map, HostSystem& system) {
-  Drives drives;
-  for (const auto& [letter, folder] : map.folders) {
-    drives[letter] = std::make_unique<FolderDrive>(system, folder);
-  }
-  drives[0] = std::make_unique<FolderDrive>(system, map.current_folder);
-  return drives;
-}
 
 HostFiles::HostFiles(Drives drives, HostSystem& system)
     : DosFiles(dosfs::kHostSizes),
@@ -292,6 +282,17 @@ void HostFiles::SayWaiting(char letter, const Drive& drive) {
   if (!waits_told_.insert(letter).second) return;
   system_.WriteErrorLine(std::string("startwright: waiting for another startwright to finish with drive ") +
                          letter + ": (" + drive.location() + ")");
+}
+
+bool HostFiles::RepairDrive(std::string_view path) {
+  ActOnInterrupt();
+  const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
+  auto drive = drives_.find(parsed.drive);
+  if (drive == drives_.end()) return true;
+  std::string reason;
+  if (drive->second->Repair(reason)) return true;
+  failures_.Note(path, drive->second->location(), std::move(reason));
+  return false;
 }
 
 bool HostFiles::LockDrive(char letter) {

@@ -20,8 +20,8 @@ namespace host {
 // the DOS current directory.
 using Drives = std::map<char, std::unique_ptr<Drive>>;
 
-// The drives the folders of `map` stand for. Each kind of drive a host can
-// be given is chosen here.
+// The drives the paths of `map` stand for (see OpenEveryDrive), or none
+// where one of them cannot be opened.
 Drives OpenDrives(const DriveMap& map, HostSystem& system);
 
 // The DOS file services of a host program, the same on every host: the
@@ -49,6 +49,7 @@ class HostFiles : public dosfs::DosFiles {
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
+  bool RepairDrive(std::string_view path) override;
   bool LockDrive(char drive) override;
   void WaitForDrive(char drive) override;
   std::string OwnerMark() override;

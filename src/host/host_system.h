@@ -38,6 +38,18 @@ struct Entry {
   std::uint32_t kept_mode = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
+  // In a disk image: the entries of the file's long name.
+  std::size_t long_name_parts = 0;
+};
+
+// The local date and time, as a new file in a disk image is stamped.
+struct LocalTime {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
 };
 
 // What tells one file or folder from every other on the machine.
@@ -177,6 +189,8 @@ class HostSystem : public dosfs::ProcessExit {
   virtual LockResult Lock(const std::string& path, bool wait) = 0;
 
   virtual std::string ReasonFor(Trouble trouble) const = 0;
+
+  virtual LocalTime Now() = 0;
 
   // This process, as a replacement record names its owner.
   virtual ProcessMark ThisProcess() = 0;

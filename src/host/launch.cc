@@ -6,6 +6,7 @@
 #include "dosfs/program_end.h"
 #include "host/command_line.h"
 #include "host/data_folder.h"
+#include "host/drive_opening.h"
 #include "host/host_files.h"
 
 namespace host {
@@ -47,16 +48,22 @@ int Launch(const std::vector<std::string>& arguments, const std::string& program
       problem = FolderProblem(request.drives, system);
       break;
   }
+  OpenedDrives opened;
+  if (!problem) {
+    opened = OpenEveryDrive(request.drives, system);
+    problem = opened.problem;
+  }
   if (problem) {
     system.WriteErrorLine("startwright: " + *problem);
     return kBadUsageStatus;
   }
-  RunOnHost(request.drives, system);
+  for (const std::string& note : opened.notes) system.WriteErrorLine(note);
+  RunOnHost(std::move(opened.drives), system);
 }
 
-void RunOnHost(const DriveMap& map, HostSystem& system) {
+void RunOnHost(Drives drives, HostSystem& system) {
   system.CatchInterrupts();
-  HostFiles files(OpenDrives(map, system), system);
+  HostFiles files(std::move(drives), system);
   dosfs::ProgramEnd end(system);
   dialogue::RunStartwright(files);
 }

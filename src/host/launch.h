@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/host_files.h"
 #include "host/host_system.h"
 
 namespace host {
@@ -18,8 +19,8 @@ namespace host {
 int Launch(const std::vector<std::string>& arguments, const std::string& program_path,
            HostSystem& system);
 
-// Runs the program on the drives the folders of `map` stand for.
-[[noreturn]] void RunOnHost(const DriveMap& map, HostSystem& system);
+// Runs the program on `drives`.
+[[noreturn]] void RunOnHost(Drives drives, HostSystem& system);
 
 }  // namespace host
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -301,21 +302,6 @@ void NoteOpenFailure(host::ImageRefusal& refusal, std::string& reason) {
   reason = ErrorText(errno);
 }
 
-// What stands at `path`, told by a descriptor so that a path of any length
-// works; a drive without a medium already refuses this open.
-bool StatAnyLength(const std::string& path, struct stat& info, host::ImageRefusal& refusal,
-                   std::string& reason) {
-  int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    NoteOpenFailure(refusal, reason);
-    return false;
-  }
-  bool known = ::fstat(fd, &info) == 0;
-  if (!known) reason = ErrorText(errno);
-  ::close(fd);
-  return known;
-}
-
 std::optional<std::uint64_t> DeviceSize(int fd) {
 #ifdef BLKGETSIZE64
   std::uint64_t size = 0;
@@ -332,7 +318,10 @@ std::optional<host::ImageFile> PosixSystem::OpenImage(const std::string& path, b
                                                       std::string& reason) {
   refusal = host::ImageRefusal::kFailed;
   struct stat info;
-  if (!StatAnyLength(path, info, refusal, reason)) return std::nullopt;
+  if (StatAnyLength(path, &info, true) != 0) {
+    reason = ErrorText(errno);
+    return std::nullopt;
+  }
   const bool device = S_ISBLK(info.st_mode);
   if (!device && !S_ISREG(info.st_mode)) {
     reason = "neither a folder, a disk image nor a block device";
@@ -392,6 +381,14 @@ bool PosixSystem::WriteAt(SystemHandle handle, std::uint64_t offset, const char*
     offset += static_cast<std::uint64_t>(count);
   }
   return true;
+}
+
+host::LocalTime PosixSystem::Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (::localtime_r(&now, &parts) == nullptr) return {};
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+          parts.tm_sec};
 }
 
 host::LockResult PosixSystem::Lock(const std::string& path, bool wait) {

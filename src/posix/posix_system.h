@@ -55,6 +55,7 @@ class PosixSystem : public host::HostSystem {
   host::LockResult Lock(const std::string& path, bool wait) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
+  host::LocalTime Now() override;
   host::ProcessMark ThisProcess() override;
   bool StillRuns(const host::ProcessMark& mark) override;
   void Pause(int milliseconds) override;

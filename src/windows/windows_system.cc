@@ -59,8 +59,9 @@ bool IsFolder(const std::string& path) {
   return IdentifyFile(path, identity) && identity.folder;
 }
 
-// The lock is a mutex named after the folder's identity, whatever path
-// leads to it; it goes with the program and leaves no file behind.
+// The lock is a mutex named after the identity of the drive's folder or
+// image file, whatever path leads to it; it goes with the program and
+// leaves no file behind.
 std::wstring LockName(const host::Identity& identity) {
   wchar_t name[80];
   std::swprintf(name, std::size(name), L"Global\\startwright-drive-%08lx-%016llx",
@@ -290,7 +291,11 @@ dosfs::CommitResult WindowsSystem::Commit(SystemHandle handle, std::string& reas
   if (::GetFileType(file) != FILE_TYPE_DISK) return dosfs::CommitResult::kNotSupported;
   if (::FlushFileBuffers(file)) return dosfs::CommitResult::kDone;
   DWORD error = ::GetLastError();
-  if (CannotCommit(error)) return dosfs::CommitResult::kNotSupported;
+  // A handle that may only read, such as an image opened for reading, has
+  // written nothing to commit; Windows refuses to flush it as access denied.
+  if (CannotCommit(error) || error == ERROR_ACCESS_DENIED) {
+    return dosfs::CommitResult::kNotSupported;
+  }
   reason = ErrorText(error);
   return dosfs::CommitResult::kFailed;
 }
@@ -392,6 +397,12 @@ std::string WindowsSystem::ReasonFor(host::Trouble trouble) const {
     case host::Trouble::kNoRoom: break;
   }
   return ErrorText(ERROR_DISK_FULL);
+}
+
+host::LocalTime WindowsSystem::Now() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 host::ProcessMark WindowsSystem::ThisProcess() { return ThisProcessMark(); }

@@ -13,9 +13,10 @@ namespace windows {
 // The system calls of a Windows host. Paths are UTF-8 in the program and
 // UTF-16 at the calls, of any length (windows_paths.h); every byte of a file
 // goes through as it is (no text mode). Interrupts are the console control
-// events (windows_console.h). A drive is locked with a named mutex, held
-// until the process ends. A process is marked by its id and the time it was
-// created (windows_process.h).
+// events (windows_console.h). A drive, a folder or a disk image file, is
+// locked with a named mutex, held until the process ends. A disk image is a
+// regular file, read and written at offsets (windows_image.cc). A process is
+// marked by its id and the time it was created (windows_process.h).
 class WindowsSystem : public host::HostSystem {
  public:
   WindowsSystem();
@@ -50,10 +51,18 @@ class WindowsSystem : public host::HostSystem {
   bool Close(host::SystemHandle handle, std::string& reason) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
+  std::optional<host::ImageFile> OpenImage(const std::string& path, bool writable,
+                                           host::ImageRefusal& refusal,
+                                           std::string& reason) override;
+  bool ReadAt(host::SystemHandle handle, std::uint64_t offset, char* data, std::size_t size,
+              std::string& reason) override;
+  bool WriteAt(host::SystemHandle handle, std::uint64_t offset, const char* data,
+               std::size_t size, std::string& reason) override;
   host::LockResult Lock(const std::string& path, bool wait) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
 
+  host::LocalTime Now() override;
   host::ProcessMark ThisProcess() override;
   bool StillRuns(const host::ProcessMark& mark) override;
   void Pause(int milliseconds) override;

@@ -1,0 +1,210 @@
+#include "fatfs/fat_volume.h"
+
+#include <cstring>
+
+namespace fatfs {
+
+namespace {
+
+// The files that make a disk start DOS: one pair for each family of DOS,
+// and the kernel of the free one.
+constexpr const char* kSystemFiles[] = {"IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM",
+                                        "KERNEL.SYS", "DRBIOS.SYS", "DRBDOS.SYS"};
+
+bool IsFree(const EntryBytes& bytes) {
+  SlotKind kind = KindOf(bytes);
+  return kind == SlotKind::kEnd || kind == SlotKind::kRemoved;
+}
+
+}  // namespace
+
+FatVolume::FatVolume(BlockFile& file, const VolumeLayout& layout)
+    : file_(file), layout_(layout), table_(file_, layout_), root_(file_, layout_, table_) {}
+
+FatVolume::OpenFile* FatVolume::Opened(FileId id) {
+  auto found = open_.find(id);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+FatError FatVolume::Find(std::string_view name, FoundEntry& found) {
+  found = {};
+  ShortName wanted;
+  if (!ToShortName(name, wanted)) return FatError::kBadName;
+  if (FatError error = root_.Load(); error != FatError::kNone) return error;
+  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
+    const SlotKind kind = KindOf(root_.slot(slot));
+    if (kind == SlotKind::kEnd) break;
+    if (kind != SlotKind::kShort) continue;
+    ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
+    if (!SameShortName(entry.name, wanted)) continue;
+    found = {true, slot, entry, LongNameParts(slot)};
+    return FatError::kNone;
+  }
+  return FatError::kNone;
+}
+
+FatError FatVolume::HoldsSystemFiles(bool& holds) {
+  holds = false;
+  for (const char* name : kSystemFiles) {
+    FoundEntry found;
+    if (FatError error = Find(name, found); error != FatError::kNone) return error;
+    if (found.exists && !(found.entry.attributes & attribute::kFolder)) holds = true;
+  }
+  return FatError::kNone;
+}
+
+// The long name parts just before `slot` that belong to it: numbered down
+// to 1 towards the entry, the farthest marked as the last, each carrying
+// the entry's checksum. Anything else is not the entry's long name.
+std::size_t FatVolume::LongNameParts(std::size_t slot) const {
+  const std::uint8_t checksum = LongNameChecksum(ReadShortEntry(root_.slot(slot), fat32()).name);
+  std::size_t parts = 0;
+  while (parts < slot && parts < 20) {
+    const EntryBytes& part = root_.slot(slot - parts - 1);
+    const auto order = static_cast<unsigned char>(part[0]);
+    if (KindOf(part) != SlotKind::kLongNamePart ||
+        static_cast<std::uint8_t>(part[13]) != checksum || (order & 0x1F) != parts + 1) {
+      return 0;
+    }
+    ++parts;
+    if (order & 0x40) return parts;
+  }
+  return 0;
+}
+
+FatError FatVolume::FindFreeRun(std::size_t count, std::size_t& first) {
+  std::size_t run = 0;
+  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
+    run = IsFree(root_.slot(slot)) ? run + 1 : 0;
+    if (run == count) {
+      first = slot + 1 - count;
+      return FatError::kNone;
+    }
+  }
+  return FatError::kRootFull;
+}
+
+FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
+                           std::size_t reserved_parts, DosTimestamp stamp, FileId& id) {
+  FoundEntry found;
+  if (FatError error = Find(name, found); error != FatError::kNone) return error;
+  if (found.exists) return FatError::kNameTaken;
+  if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
+  std::size_t first = 0;
+  // Without room for the long name the file still goes in, without it.
+  if (FindFreeRun(reserved_parts + 1, first) != FatError::kNone) {
+    reserved_parts = 0;
+    if (FatError error = FindFreeRun(1, first); error != FatError::kNone) return error;
+  }
+  const std::size_t slot = first + reserved_parts;
+  // Slots kept for the long name must not end the folder before the entry.
+  for (std::size_t kept = first; kept < slot; ++kept) {
+    if (KindOf(root_.slot(kept)) == SlotKind::kEnd) root_.change(kept)[0] = static_cast<char>(kRemovedMark);
+  }
+  ShortName short_name;
+  ToShortName(name, short_name);
+  root_.change(slot) = NewShortEntry(short_name, attributes, stamp);
+  if (FatError error = root_.Write(first, slot - first + 1); error != FatError::kNone) return error;
+  OpenFile file;
+  file.slot = slot;
+  file.writable = true;
+  id = next_id_++;
+  open_[id] = std::move(file);
+  return FatError::kNone;
+}
+
+FatError FatVolume::RemoveParts(std::size_t slot, std::size_t parts, bool with_entry) {
+  for (std::size_t part = slot - parts; part < slot; ++part) {
+    root_.change(part)[0] = static_cast<char>(kRemovedMark);
+  }
+  if (with_entry) root_.change(slot)[0] = static_cast<char>(kRemovedMark);
+  if (parts == 0) return with_entry ? root_.Write(slot, 1) : FatError::kNone;
+  // Parts in the entry's sector go with it in one write; parts before that
+  // sector go first, so that no part is ever left without its entry.
+  if (!root_.SameSector(slot - parts, slot)) {
+    std::size_t before = 0;
+    while (!root_.SameSector(slot - parts + before, slot)) ++before;
+    if (FatError error = root_.Write(slot - parts, before); error != FatError::kNone) return error;
+    parts -= before;
+  }
+  return root_.Write(slot - parts, parts + (with_entry ? 1 : 0));
+}
+
+FatError FatVolume::PutParts(std::size_t slot, const NameGroup& group) {
+  const std::size_t parts = group.parts.size();
+  if (parts == 0 || parts > slot) return FatError::kNone;
+  for (std::size_t part = slot - parts; part < slot; ++part) {
+    if (!IsFree(root_.slot(part))) return FatError::kNone;  // no room: the short name stays alone
+  }
+  const std::uint8_t checksum = LongNameChecksum(ReadShortEntry(root_.slot(slot), fat32()).name);
+  for (std::size_t i = 0; i < parts; ++i) {
+    root_.change(slot - parts + i) = group.parts[i];
+    root_.change(slot - parts + i)[13] = static_cast<char>(checksum);
+  }
+  return root_.Write(slot - parts, parts);
+}
+
+FatError FatVolume::Rename(std::size_t slot, std::string_view name) {
+  ShortName new_name;
+  if (!ToShortName(name, new_name)) return FatError::kBadName;
+  FoundEntry taken;
+  if (FatError error = Find(name, taken); error != FatError::kNone) return error;
+  if (taken.exists) return FatError::kNameTaken;
+  if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
+  const ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
+  const std::size_t parts = LongNameParts(slot);
+  NameGroup own;
+  own.case_bits = entry.case_bits;
+  for (std::size_t part = slot - parts; part < slot; ++part) own.parts.push_back(root_.slot(part));
+  NameGroup coming;
+  if (auto kept = moved_names_.find(new_name); kept != moved_names_.end()) {
+    coming = std::move(kept->second);
+    moved_names_.erase(kept);
+  }
+  if (FatError error = RemoveParts(slot, parts, false); error != FatError::kNone) return error;
+  SetEntryName(root_.change(slot), new_name, coming.case_bits);
+  if (FatError error = root_.Write(slot, 1); error != FatError::kNone) return error;
+  if (FatError error = PutParts(slot, coming); error != FatError::kNone) return error;
+  if (own.case_bits != 0 || !own.parts.empty()) moved_names_[entry.name] = std::move(own);
+  return CommitIf(true);
+}
+
+FatError FatVolume::Remove(std::size_t slot) {
+  if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
+  const ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
+  std::vector<std::uint32_t> chain;
+  if (entry.cluster != 0) {
+    if (FatError error = ChainOf(entry.cluster, layout_.cluster_count, chain); error != FatError::kNone) {
+      return error;
+    }
+  }
+  // Emptied first: a removal cut short then leaves an empty file, which a
+  // later run finds and removes, rather than clusters nothing names.
+  if (!chain.empty()) {
+    SetEntryData(root_.change(slot), 0, 0, fat32());
+    if (FatError error = root_.Write(slot, 1); error != FatError::kNone) return error;
+    if (FatError error = CommitIf(true); error != FatError::kNone) return error;
+    for (std::uint32_t cluster : chain) {
+      if (FatError error = table_.Set(cluster, 0); error != FatError::kNone) return error;
+    }
+    if (FatError error = WriteTable(true); error != FatError::kNone) return error;
+  }
+  // Left for the caller to commit: an empty file left by a cut is removed
+  // by the next run like any other the run had made.
+  return RemoveParts(slot, LongNameParts(slot), true);
+}
+
+FatError FatVolume::CommitIf(bool durable) {
+  if (!durable || !file_.written) return FatError::kNone;
+  return file_.Commit() ? FatError::kNone : FatError::kIo;
+}
+
+FatError FatVolume::CommitAll() { return CommitIf(true); }
+
+void FatVolume::Forget() {
+  table_.Forget();
+  root_.Forget();
+  checked_ = false;
+}
+
+}  // namespace fatfs

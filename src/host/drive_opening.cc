@@ -1,0 +1,74 @@
+#include "host/drive_opening.h"
+
+#include "fatfs/image_recognition.h"
+#include "host/folder_drive.h"
+#include "host/image_drive.h"
+
+namespace host {
+
+namespace {
+
+// The drive the program writes: the others are only read, and shared.
+constexpr char kWrittenDrive = 'A';
+
+std::string OpenProblem(char letter, const std::string& path, ImageRefusal refusal,
+                        const std::string& reason) {
+  switch (refusal) {
+    case ImageRefusal::kInUse: return path + " is in use by another program; detach it first";
+    case ImageRefusal::kNoMedium: return path + " has no disk in the drive";
+    case ImageRefusal::kFailed: break;
+  }
+  return std::string("drive ") + letter + ": '" + path + "' cannot be opened: " + reason;
+}
+
+std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, HostSystem& system,
+                                      OpenedDrives& opened) {
+  const bool writable = letter == kWrittenDrive;
+  ImageRefusal refusal = ImageRefusal::kFailed;
+  std::string reason;
+  std::optional<ImageFile> image = system.OpenImage(path, writable, refusal, reason);
+  if (!image) {
+    opened.problem = OpenProblem(letter, path, refusal, reason);
+    return nullptr;
+  }
+  auto file = std::make_unique<HostImageFile>(system, *image);
+  fatfs::Recognition recognition = fatfs::RecognizeImage(*file, path);
+  if (!recognition.found) {
+    opened.problem = path + " is " + recognition.what + "; " + recognition.advice;
+    return nullptr;
+  }
+  auto drive = std::make_unique<ImageDrive>(system, path, std::move(file), recognition.layout, writable);
+  if (writable && !drive->HoldsSystemFiles()) {
+    opened.notes.push_back("startwright: " + path +
+                           " holds no DOS system files: the floppy will not boot until DOS is "
+                           "put on it (format a: /s, or sys a:, in DOS)");
+  }
+  return drive;
+}
+
+}  // namespace
+
+OpenedDrives OpenEveryDrive(const DriveMap& map, HostSystem& system) {
+  OpenedDrives opened;
+  for (const auto& [letter, path] : map.folders) {
+    std::optional<Identity> identity = system.Identify(path);
+    if (identity && identity->folder) {
+      opened.drives[letter] = std::make_unique<FolderDrive>(system, path);
+      continue;
+    }
+    std::unique_ptr<Drive> drive = OpenImageDrive(letter, path, system, opened);
+    if (!drive) {
+      opened.drives.clear();
+      return opened;
+    }
+    opened.drives[letter] = std::move(drive);
+  }
+  opened.drives[0] = std::make_unique<FolderDrive>(system, map.current_folder);
+  return opened;
+}
+
+Drives OpenDrives(const DriveMap& map, HostSystem& system) {
+  return std::move(OpenEveryDrive(map, system).drives);
+}
+
+}  // namespace host
