@@ -184,9 +184,11 @@ std::string WhyCannotMake(const ImageLayout& layout) {
   return "";
 }
 
-DiskImage::DiskImage(fs::path file, ImageLayout layout)
-    : file_(std::move(file)), layout_(std::move(layout)), scratch_(file_.string() + ".files") {
+DiskImage::DiskImage(fs::path file, ImageLayout layout, Make make)
+    : file_(std::move(file)), layout_(std::move(layout)),
+      scratch_(file_.string() + "." + std::to_string(layout_.start_sector) + ".files") {
   fs::create_directories(scratch_);
+  if (make == Make::kExisting) return;
   switch (layout_.kind) {
     case ImageLayout::Kind::kFloppy: MakeFloppy(); break;
     case ImageLayout::Kind::kSuperfloppy: MakeSuperfloppy(); break;

@@ -69,8 +69,10 @@ struct ShownEntry {
 
 class DiskImage {
  public:
-  // Makes a new image of `layout` at `file`.
-  DiskImage(std::filesystem::path file, ImageLayout layout);
+  enum class Make { kNew, kExisting };
+  // Makes a new image of `layout` at `file`, or (kExisting) takes the
+  // image already there as of that layout: a copy, or another partition.
+  DiskImage(std::filesystem::path file, ImageLayout layout, Make make = Make::kNew);
 
   const std::filesystem::path& path() const { return file_; }
   const ImageLayout& layout() const { return layout_; }

@@ -44,6 +44,11 @@ void ImageMachine::Put(const std::string& name, const std::string& contents,
   }
 }
 
+void ImageMachine::PutOnMachine(const std::string& name, const std::string& contents) const {
+  disk_.Put(name, contents);
+  dir_.Write("c/" + name, contents);
+}
+
 void ImageMachine::PutSystemFile() const { Put("IO.SYS", "system\r\n", "+s +h"); }
 
 void ImageMachine::PutOldFloppy() const {
@@ -144,8 +149,18 @@ ProcessResult RunTraced(const std::vector<std::string>& strace_options,
   return RunProcess(FindTool("strace"), command, input);
 }
 
-std::map<std::string, int> ImageCalls(const std::vector<std::string>& arguments,
-                                      const std::string& input, const std::string& image) {
+std::string CallCounts::OnlyToImage(const std::vector<std::string>& names) const {
+  std::string chosen;
+  for (const std::string& name : names) {
+    auto found = to_image.find(name);
+    if (found == to_image.end() || found->second != in_all.at(name)) continue;
+    if (chosen.empty() || found->second > to_image.at(chosen)) chosen = name;
+  }
+  return chosen;
+}
+
+CallCounts ImageCalls(const std::vector<std::string>& arguments, const std::string& input,
+                      const std::string& image) {
   ScopedTempDir dir;
   const std::string log = (dir.path() / "calls").string();
   ProcessResult result = RunTraced(
@@ -156,11 +171,13 @@ std::map<std::string, int> ImageCalls(const std::vector<std::string>& arguments,
   // "1234 pwrite64(5</tmp/startwright-1/a.img>, ..." with -f.
   static const std::regex call(R"(^(?:\d+ +)?(\w+)\(\d+<([^>]*)>)");
   const std::string target = fs::canonical(image).string();
-  std::map<std::string, int> calls;
+  CallCounts calls;
   std::stringstream lines(ReadWholeFile(log));
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
-    if (std::regex_search(line, match, call) && match[2] == target) ++calls[match[1]];
+    if (!std::regex_search(line, match, call)) continue;
+    ++calls.in_all[match[1]];
+    if (match[2] == target) ++calls.to_image[match[1]];
   }
   return calls;
 }

@@ -43,6 +43,8 @@ class ImageMachine {
   // read-only in the folder too.
   void Put(const std::string& name, const std::string& contents,
            const std::string& attributes = "") const;
+  // A file of the machine's drive C, on the image and in the folder.
+  void PutOnMachine(const std::string& name, const std::string& contents) const;
   // A hidden system file IO.SYS, as a floppy made with format /s holds.
   void PutSystemFile() const;
   // The old boot files and a file of the user's.
@@ -77,9 +79,17 @@ std::string WhyCannotTrace();
 ProcessResult RunTraced(const std::vector<std::string>& strace_options,
                         const std::vector<std::string>& arguments, const std::string& input);
 // How often each of the calls that write or commit (pwrite64, write,
-// fsync, fdatasync, ...) went to `image` in a run with `arguments`.
-std::map<std::string, int> ImageCalls(const std::vector<std::string>& arguments,
-                                      const std::string& input, const std::string& image);
+// fsync, fdatasync, ...) was made in a run with `arguments`: to `image`, and
+// in all.
+struct CallCounts {
+  std::map<std::string, int> to_image;
+  std::map<std::string, int> in_all;
+  // Of `names`, the call made most often to the image, and only to it;
+  // empty when there is none.
+  std::string OnlyToImage(const std::vector<std::string>& names) const;
+};
+CallCounts ImageCalls(const std::vector<std::string>& arguments, const std::string& input,
+                      const std::string& image);
 
 // The image tests run the host builds (POSIX, and Windows under Wine); the
 // DOS build's own runner takes only floppies, checked in the DOS image
