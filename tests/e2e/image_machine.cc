@@ -20,7 +20,7 @@ std::string WithoutHostPaths(const std::string& err) {
 
 }  // namespace
 
-ImageLayout MachineDisk() { return ImageLayout::HardDisk(16, 0x04, 63, 16); }
+ImageLayout MachineDisk() { return ImageLayout::Superfloppy(16); }
 
 ImageMachine::ImageMachine(const ImageLayout& floppy, const ImageLayout& disk,
                            const std::string& example)
@@ -78,23 +78,34 @@ Outcome ImageMachine::RunOnFolders(const std::string& input) const {
 }
 
 Outcome ExpectSameAsOnFolders(const ImageMachine& machine, const std::string& input) {
-  const Floppy before = machine.floppy().Files();
+  const Kept before(machine.floppy());
   Outcome folders = machine.RunOnFolders(input);
   Outcome images = machine.RunOnImages(input);
-  EXPECT_EQ(images.status, folders.status);
+  if (images.status != folders.status) {
+    ADD_FAILURE() << "exit status " << images.status << " on images, " << folders.status
+                  << " on folders; on images: " << images.err;
+    return images;
+  }
   EXPECT_EQ(images.out, folders.out);
   EXPECT_EQ(WithoutHostPaths(images.err), WithoutHostPaths(folders.err));
-  EXPECT_EQ(NamesOn(images.floppy), NamesOn(folders.floppy));
-  for (const auto& [name, contents] : folders.floppy) {
-    EXPECT_TRUE(images.floppy[name] == contents) << name << " differs";
-  }
+  EXPECT_EQ(images.floppy, folders.floppy);
   if (images.status == 0) {
-    ExpectCleanWithBootFiles(machine.floppy(), before);
+    ExpectCleanWithBootFiles(machine.floppy(), before.files);
   } else {
-    EXPECT_EQ(images.floppy, before);
-    EXPECT_EQ(machine.floppy().Problems(), "");
+    ExpectKept(machine.floppy(), before);
   }
   return images;
+}
+
+Kept::Kept(const DiskImage& image)
+    : files(image.Files()), shown(image.Shown()), free_bytes(image.FreeBytes()) {}
+
+void ExpectKept(const DiskImage& image, const Kept& before) {
+  Kept after(image);
+  EXPECT_EQ(after.files, before.files);
+  EXPECT_EQ(after.shown, before.shown);
+  EXPECT_EQ(after.free_bytes, before.free_bytes);
+  EXPECT_EQ(image.Problems(), "");
 }
 
 void ExpectCleanWithBootFiles(const DiskImage& image, const Floppy& before) {

@@ -65,6 +65,17 @@ class ImageMachine {
 // console output and files; gives the run on images.
 Outcome ExpectSameAsOnFolders(const ImageMachine& machine, const std::string& input);
 
+// What a failed run must leave as it was: every file, every entry's names
+// and the free space.
+struct Kept {
+  Floppy files;
+  std::vector<ShownEntry> shown;
+  long free_bytes;
+  explicit Kept(const DiskImage& image);
+};
+// Expects all of `before` as it was, and fsck.fat to find nothing wrong.
+void ExpectKept(const DiskImage& image, const Kept& before);
+
 // Expects fsck.fat to find nothing wrong, and the image's root to hold
 // exactly `before`'s names and the two boot files.
 void ExpectCleanWithBootFiles(const DiskImage& image, const Floppy& before);
