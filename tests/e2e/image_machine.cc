@@ -20,7 +20,7 @@ std::string WithoutHostPaths(const std::string& err) {
 
 }  // namespace
 
-ImageLayout MachineDisk() { return ImageLayout::Superfloppy(16); }
+ImageLayout MachineDisk() { return ImageLayout::HardDisk(16, 0x04, 63, 16); }
 
 ImageMachine::ImageMachine(const ImageLayout& floppy, const ImageLayout& disk,
                            const std::string& example)
