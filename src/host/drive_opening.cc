@@ -51,8 +51,9 @@ std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, Host
 OpenedDrives OpenEveryDrive(const DriveMap& map, HostSystem& system) {
   OpenedDrives opened;
   for (const auto& [letter, path] : map.folders) {
+    // What is not there stays a folder drive, whose files are all missing.
     std::optional<Identity> identity = system.Identify(path);
-    if (identity && identity->folder) {
+    if (!identity || identity->folder) {
       opened.drives[letter] = std::make_unique<FolderDrive>(system, path);
       continue;
     }

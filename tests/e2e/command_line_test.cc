@@ -34,8 +34,12 @@ TEST(CommandLine, ABadCommandLineOrAMissingFolderIsRefusedBeforeAnyQuestion) {
       {{"--drive", c, "--data", data}, "drive A: has no folder; map one with --drive a=FOLDER"},
       {{"--drive", c, "--drive", "a=" + machine.Path("missing")},
        "drive A: folder '" + missing + "' does not exist"},
+      // A file is taken for a disk image: a text file is none.
       {{"--drive", "c=" + machine.Path("c/AUTOEXEC.BAT"), "--drive", a},
-       "drive C: folder '" + file + "' is not a folder"},
+       file + " is too small to be a disk image (" +
+           std::to_string(std::filesystem::file_size(machine.Path("c/AUTOEXEC.BAT"))) +
+           " bytes); give a folder or a disk image, such as a fresh floppy image: mformat -f 1440 "
+           "-C -i " + file.substr(0, file.size() - 4) + ".img ::"},
       {{"--drive", c, "--drive", a, "--data", machine.Path("missing")},
        "data folder '" + missing + "' does not exist"},
       {{"--drive", c, "--drive", "a=" + machine.Path("c")},

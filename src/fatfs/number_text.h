@@ -1,0 +1,39 @@
+#ifndef STARTWRIGHT_FATFS_NUMBER_TEXT_H_
+#define STARTWRIGHT_FATFS_NUMBER_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace fatfs {
+
+// The remainder of `number` divided by 10, which it becomes the quotient
+// of. Done in 16-bit steps because 64-bit division needs a run-time helper
+// that the DOS build does not link.
+inline unsigned DivideByTen(std::uint64_t& number) {
+  std::uint32_t remainder = 0;
+  std::uint64_t quotient = 0;
+  for (int shift = 48; shift >= 0; shift -= 16) {
+    std::uint32_t part = (remainder << 16) | static_cast<std::uint32_t>((number >> shift) & 0xFFFF);
+    quotient |= std::uint64_t{part / 10} << shift;
+    remainder = part % 10;
+  }
+  number = quotient;
+  return remainder;
+}
+
+// A number in decimal for a message. Written here because the DOS build has
+// no C library to format numbers with.
+inline std::string Decimal(std::uint64_t number) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + DivideByTen(number));
+  } while (number != 0);
+  std::string text;
+  while (count > 0) text += digits[--count];
+  return text;
+}
+
+}  // namespace fatfs
+
+#endif  // STARTWRIGHT_FATFS_NUMBER_TEXT_H_
