@@ -140,12 +140,16 @@ void FloppyGuard::PutBootFilesInPlace() {
   }
   for (const BootFile* file : kBootFiles) ReadBack(*file);
   if (!record_.Advance(Phase::kSwapping, 0)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
+                             kRecordPath);
   }
   for (int at = 0; at < 2; ++at) {
-    if (!SwapIn(files_, record_.slot().files[at]) ||
-        !record_.Advance(at == 0 ? Phase::kSwapping : Phase::kDone, 1)) {
+    if (!SwapIn(files_, record_.slot().files[at])) {
       textio::ReportWriteError(files_, console_, kBootFiles[at]->destination);
+    }
+    if (!record_.Advance(at == 0 ? Phase::kSwapping : Phase::kDone, 1)) {
+      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kWrite,
+                               kRecordPath);
     }
   }
   // Both new files stand: the old ones go, then the record. What cannot be

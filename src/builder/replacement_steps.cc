@@ -113,14 +113,24 @@ std::string FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
 
 bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot) {
   bool all_gone = true;
+  std::string removed;
   for (const ReplacedNames& names : slot.files) {
+    if (!names.replaces) continue;
     const std::string kept = OnFloppy(names.kept);
-    if (names.replaces && !files.Remove(kept)) {
-      files.ExplainFailure(dosfs::Action::kRemove, kept);
-      all_gone = false;
+    if (files.Remove(kept)) {
+      removed = kept;
+      continue;
     }
+    files.ExplainFailure(dosfs::Action::kRemove, kept);
+    all_gone = false;
   }
-  return Committed(files, std::string(kStartupFile.destination)) && all_gone;
+  // A removal that may not have reached the disk is told like one that
+  // failed, and the record stays for the next run.
+  if (!removed.empty() && !Committed(files, removed)) {
+    files.ExplainFailure(dosfs::Action::kRemove, removed);
+    return false;
+  }
+  return all_gone;
 }
 
 }  // namespace builder

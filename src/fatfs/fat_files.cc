@@ -130,24 +130,48 @@ FatError FatVolume::UpdateFreeCount(long change) {
 // The data and the table go together: until an entry names the clusters,
 // neither is reached, in whatever order the device takes them.
 FatError FatVolume::WriteTable(bool durable) {
-  if (!table_.changed()) return FatError::kNone;
+  if (!table_.changed() && free_count_change_ == 0) return FatError::kNone;
   const long change = table_.allocation_change();
   if (FatError error = table_.Flush(); error != FatError::kNone) return error;
-  if (FatError error = UpdateFreeCount(change); error != FatError::kNone) return error;
+  // Kept until it is written, so that a later write puts the count right.
+  free_count_change_ += change;
+  if (FatError error = UpdateFreeCount(free_count_change_); error != FatError::kNone) return error;
+  free_count_change_ = 0;
   return CommitIf(durable);
+}
+
+// Clusters past the file's size are given back: a write that failed may
+// have taken one it never filled.
+FatError FatVolume::TrimChain(OpenFile& file) {
+  const std::uint32_t cluster_bytes = layout_.cluster_bytes();
+  const std::size_t needed = (std::uint64_t{file.size} + cluster_bytes - 1) / cluster_bytes;
+  if (file.chain.size() <= needed) return FatError::kNone;
+  while (file.chain.size() > needed) {
+    if (FatError error = table_.Set(file.chain.back(), 0); error != FatError::kNone) return error;
+    file.chain.pop_back();
+  }
+  if (file.chain.empty()) {
+    file.entry_changed = true;
+    return FatError::kNone;
+  }
+  return table_.Set(file.chain.back(), table_.end_mark());
 }
 
 FatError FatVolume::WriteBack(OpenFile& file, bool durable) {
   if (!file.writable) return FatError::kNone;
+  if (FatError error = TrimChain(file); error != FatError::kNone) return error;
   if (FatError error = WriteTable(false); error != FatError::kNone) return error;
   if (!file.entry_changed) return CommitIf(durable);
   // The entry names the clusters only once they and the table are there.
-  if (FatError error = CommitIf(durable); error != FatError::kNone) return error;
+  // Where that commit fails the entry is written all the same, so that the
+  // clusters are never left unnamed; the failure is still told.
+  FatError commit = CommitIf(durable);
   SetEntryData(root_.change(file.slot), file.chain.empty() ? 0 : file.chain.front(), file.size,
                fat32());
   if (FatError error = root_.Write(file.slot, 1); error != FatError::kNone) return error;
   file.entry_changed = false;
-  return CommitIf(durable);
+  if (FatError error = CommitIf(durable); commit == FatError::kNone) commit = error;
+  return commit;
 }
 
 FatError FatVolume::Commit(FileId id) {

@@ -173,25 +173,45 @@ FatError FatVolume::Remove(std::size_t slot) {
   if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
   const ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
   std::vector<std::uint32_t> chain;
-  if (entry.cluster != 0) {
+  // A file still being written knows its clusters, those its entry does
+  // not name yet included.
+  OpenFile* writing = nullptr;
+  for (auto& [id, file] : open_) {
+    if (file.writable && file.slot == slot) writing = &file;
+  }
+  if (writing != nullptr) {
+    chain = std::move(writing->chain);
+    writing->writable = false;
+  } else if (entry.cluster != 0) {
     if (FatError error = ChainOf(entry.cluster, layout_.cluster_count, chain); error != FatError::kNone) {
       return error;
     }
   }
-  // Emptied first: a removal cut short then leaves an empty file, which a
-  // later run finds and removes, rather than clusters nothing names.
+  // A failed commit does not stop the removal half way: the steps after it
+  // are what leaves the volume whole.
+  FatError commit = FatError::kNone;
   if (!chain.empty()) {
+    // Emptied first: a removal cut short then leaves an empty file, which a
+    // later run finds and removes, rather than clusters nothing names.
     SetEntryData(root_.change(slot), 0, 0, fat32());
     if (FatError error = root_.Write(slot, 1); error != FatError::kNone) return error;
-    if (FatError error = CommitIf(true); error != FatError::kNone) return error;
+    commit = CommitIf(true);
     for (std::uint32_t cluster : chain) {
       if (FatError error = table_.Set(cluster, 0); error != FatError::kNone) return error;
     }
-    if (FatError error = WriteTable(true); error != FatError::kNone) return error;
+    if (FatError error = WriteTable(false); error != FatError::kNone) return error;
+    if (FatError error = CommitIf(true); commit == FatError::kNone) commit = error;
   }
-  // Left for the caller to commit: an empty file left by a cut is removed
-  // by the next run like any other the run had made.
-  return RemoveParts(slot, LongNameParts(slot), true);
+  // Clusters freed before, by a removal whose table could not be written,
+  // are freed on the disk before the entry that leads a later run to them
+  // goes.
+  if (FatError error = WriteTable(true); error != FatError::kNone) return error;
+  // The removal itself is committed with the next commit: an empty file
+  // left by a cut is removed by the next run like any other the run made.
+  if (FatError error = RemoveParts(slot, LongNameParts(slot), true); error != FatError::kNone) {
+    return error;
+  }
+  return commit;
 }
 
 FatError FatVolume::CommitIf(bool durable) {

@@ -105,6 +105,7 @@ class FatVolume {
   FatError FindFreeRun(std::size_t count, std::size_t& first);
   FatError ChainOf(std::uint32_t first, std::uint32_t most, std::vector<std::uint32_t>& chain);
   FatError Allocate(OpenFile& file);
+  FatError TrimChain(OpenFile& file);
   FatError WriteBack(OpenFile& file, bool durable);
   FatError WriteTable(bool durable);
   FatError UpdateFreeCount(long change);
@@ -147,6 +148,7 @@ class FatVolume {
   std::map<FileId, OpenFile> open_;
   FileId next_id_ = 1;
   std::uint32_t next_free_ = 2;
+  long free_count_change_ = 0;  // clusters taken since the FAT32 free count was written
   bool checked_ = false;
   std::map<ShortName, NameGroup> moved_names_;  // by the name they were moved away from
 };

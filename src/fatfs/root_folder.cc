@@ -65,7 +65,11 @@ FatError RootFolder::Write(std::size_t first, std::size_t count) {
            OffsetOf(index + run) == OffsetOf(index) + run * kEntryBytes) {
       ++run;
     }
-    if (!file_.WriteAt(OffsetOf(index), slots_[index].data(), run * kEntryBytes)) return FatError::kIo;
+    if (!file_.WriteAt(OffsetOf(index), slots_[index].data(), run * kEntryBytes)) {
+      // What the image holds is no longer known: it is read again.
+      loaded_ = false;
+      return FatError::kIo;
+    }
     index += run;
   }
   return FatError::kNone;

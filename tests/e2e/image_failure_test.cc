@@ -163,11 +163,14 @@ void FailEachCallInTurn(const ImageMachine& machine, const std::string& call, in
       // Once both new files stand, a failed removal of the old ones leaves
       // them and the record, says so, and the next run removes them.
       EXPECT_EQ(result.out, wanted.out);
-      EXPECT_EQ(machine.floppy().Problems(), "");
       if (!result.err.empty()) {
+        // What is left is what a crash at that point leaves, and the next
+        // run puts it right.
         EXPECT_TRUE(result.err.ends_with("; the next run removes it\n")) << result.err;
+        EXPECT_EQ(WorseThanACrashLeaves(machine.floppy().Problems()), "");
         EXPECT_EQ(RunProgram(machine.ImageArguments(), kAnswers).status, 0);
       }
+      EXPECT_EQ(machine.floppy().Problems(), "");
       EXPECT_EQ(machine.floppy().Files(), wanted.floppy);
       ExpectCleanWithBootFiles(machine.floppy(), before.files);
       continue;
