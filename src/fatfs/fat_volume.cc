@@ -94,7 +94,10 @@ FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
   // Without room for the long name the file still goes in, without it.
   if (FindFreeRun(reserved_parts + 1, first) != FatError::kNone) {
     reserved_parts = 0;
-    if (FatError error = FindFreeRun(1, first); error != FatError::kNone) return error;
+    if (FindFreeRun(1, first) != FatError::kNone) {
+      if (FatError error = GrowRoot(); error != FatError::kNone) return error;
+      if (FatError error = FindFreeRun(1, first); error != FatError::kNone) return error;
+    }
   }
   const std::size_t slot = first + reserved_parts;
   // Slots kept for the long name must not end the folder before the entry.
@@ -111,6 +114,27 @@ FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
   id = next_id_++;
   open_[id] = std::move(file);
   return FatError::kNone;
+}
+
+// A full FAT32 root folder grows by a cluster, as DOS grows it: cleared
+// first, then ended in the table, then linked to the folder's last cluster,
+// each on the disk before the next, so that the folder never leads to a
+// cluster that is not yet its own.
+FatError FatVolume::GrowRoot() {
+  if (!fat32()) return FatError::kRootFull;
+  std::uint32_t cluster = 0;
+  if (FatError error = table_.FindFree(next_free_, cluster); error != FatError::kNone) return error;
+  const std::vector<char> cleared(layout_.cluster_bytes(), 0);
+  if (!file_.WriteAt(layout_.cluster_offset(cluster), cleared.data(), cleared.size())) {
+    return FatError::kIo;
+  }
+  if (FatError error = CommitIf(true); error != FatError::kNone) return error;
+  if (FatError error = table_.Set(cluster, table_.end_mark()); error != FatError::kNone) return error;
+  if (FatError error = WriteTable(true); error != FatError::kNone) return error;
+  if (FatError error = table_.Set(root_.last_cluster(), cluster); error != FatError::kNone) return error;
+  if (FatError error = WriteTable(true); error != FatError::kNone) return error;
+  root_.Forget();
+  return root_.Load();
 }
 
 FatError FatVolume::RemoveParts(std::size_t slot, std::size_t parts, bool with_entry) {

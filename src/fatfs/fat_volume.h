@@ -103,6 +103,7 @@ class FatVolume {
   bool fat32() const { return layout_.type == FatType::kFat32; }
   std::size_t LongNameParts(std::size_t slot) const;
   FatError FindFreeRun(std::size_t count, std::size_t& first);
+  FatError GrowRoot();
   FatError ChainOf(std::uint32_t first, std::uint32_t most, std::vector<std::uint32_t>& chain);
   FatError Allocate(OpenFile& file);
   FatError TrimChain(OpenFile& file);

@@ -30,6 +30,8 @@ class RootFolder {
   // Whether two slots lie in the same sector, so that one write changes both.
   bool SameSector(std::size_t a, std::size_t b) const;
   void Forget() { loaded_ = false; }
+  // FAT32: the folder's last cluster.
+  std::uint32_t last_cluster() const { return clusters_.back(); }
 
  private:
   std::uint64_t OffsetOf(std::size_t index) const;
