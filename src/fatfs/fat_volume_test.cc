@@ -381,6 +381,35 @@ TEST_P(RenameLongNameTest, TheNameThatComesBackBringsItsLongNameAndCase) {
   EXPECT_EQ(mounted.file().uncommitted_writes(), 0u);
 }
 
+// A run makes both temporary files before it renames either: the room
+// kept before the first for its long name is not the next one's.
+TEST_P(FatVolumeTypesTest, TheRoomKeptForALongNameIsNotTakenByTheNextNewFile) {
+  Image image = blank_;
+  ASSERT_GE(AddFile(image, {"AUTOEXEC.BAT", "old autoexec", 0x20, 0, "Autoexec.bat"}), 0);
+  ASSERT_GE(AddFile(image, {"CONFIG.SYS", "old config", 0x20, 0x18, ""}), 0);
+  Mounted mounted(image);
+  FatVolume& volume = mounted.volume();
+  FoundEntry autoexec;
+  ASSERT_EQ(volume.Find("AUTOEXEC.BAT", autoexec), FatError::kNone);
+  ASSERT_EQ(autoexec.long_name_parts, 1u);
+  ASSERT_EQ(PutFile(volume, "STARTWR1.NEW", "new autoexec", autoexec.long_name_parts), FatError::kNone);
+  ASSERT_EQ(PutFile(volume, "STARTWR2.NEW", "new config", 0), FatError::kNone);
+  ASSERT_EQ(volume.Rename(autoexec.slot, "STARTWR1.OLD"), FatError::kNone);
+  ASSERT_EQ(volume.Rename(SlotOf(volume, "STARTWR1.NEW"), "AUTOEXEC.BAT"), FatError::kNone);
+  ASSERT_EQ(volume.Rename(SlotOf(volume, "CONFIG.SYS"), "STARTWR2.OLD"), FatError::kNone);
+  ASSERT_EQ(volume.Rename(SlotOf(volume, "STARTWR2.NEW"), "CONFIG.SYS"), FatError::kNone);
+  const Image after = mounted.image();
+  ExpectNoOrphanParts(after);
+  Mounted fresh(after);
+  FoundEntry back;
+  ASSERT_EQ(fresh.volume().Find("AUTOEXEC.BAT", back), FatError::kNone);
+  EXPECT_EQ(back.long_name_parts, 1u);
+  FoundEntry config;
+  ASSERT_EQ(fresh.volume().Find("CONFIG.SYS", config), FatError::kNone);
+  EXPECT_EQ(config.entry.case_bits, 0x18);
+  EXPECT_EQ(ReadBack(after, "CONFIG.SYS"), "new config");
+}
+
 TEST_P(FatVolumeTypesTest, RemoveTakesTheLongNameAndFreesTheClusters) {
   Image image = blank_;
   const std::uint32_t free_before = FreeClusters(image);

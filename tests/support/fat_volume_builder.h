@@ -246,6 +246,7 @@ inline long AddFile(Image& image, const NewFile& file) {
     std::copy(name.begin(), name.end(), entry.begin());
     entry[11] = static_cast<char>(file.attributes);
     entry[12] = static_cast<char>(file.case_bits);
+    entry[24] = 0x21;  // written on 1 January 1980
     const std::uint32_t cluster = PutData(image, file.content);
     entry[26] = static_cast<char>(cluster & 0xFF);
     entry[27] = static_cast<char>((cluster >> 8) & 0xFF);
