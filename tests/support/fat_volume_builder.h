@@ -278,8 +278,6 @@ inline Image Recognised(std::vector<char> bytes) {
 inline Image Blank(const fatfs::Bpb& bpb) {
   std::vector<char> bytes(fat_test_images::VolumeBytes(bpb), 0);
   fat_test_images::PutBootSector(bytes, 0, bpb);
-  if (bpb.sectors_per_fat_16 == 0) bytes[0x42] = 0x29;  // FAT32's extended signature
-  else bytes[0x26] = 0x29;
   Image image = Recognised(std::move(bytes));
   if (!image.ok) return image;
   const FatType type = image.layout.type;
