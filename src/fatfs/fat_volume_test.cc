@@ -17,6 +17,13 @@ static void PrintTo(FatType type, std::ostream* out) {
   *out << (type == FatType::kFat12 ? "FAT12" : type == FatType::kFat16 ? "FAT16" : "FAT32");
 }
 
+static void PrintTo(FatError error, std::ostream* out) {
+  static const char* const kNames[] = {"kNone",      "kIo",       "kDamaged", "kNoRoom",
+                                       "kRootFull",  "kNameTaken", "kNotFound", "kNotAFile",
+                                       "kBadName",   "kReadOnly", "kTooLarge"};
+  *out << kNames[static_cast<int>(error)];
+}
+
 namespace {
 
 using fat_volume_builder::AddFile;
@@ -687,6 +694,11 @@ std::vector<Damage> Damages() {
       {"CrossLinkedIntoAnotherFile", [](DamageSetup& s) { SetFatEntry(s.image, s.d + 1, s.o + 1); }, true},
       {"SharingAnotherFilesClusters",
        [](DamageSetup& s) { SetDamagedEntry(s, s.o + 1, s.image.layout.cluster_bytes() * 2); }, true},
+      // The first copy's first entry keeps the media byte but not the bits
+      // above it, all set on every whole table: that copy is the damaged
+      // one, and writing it over the others would lose the good copy.
+      {"FirstTableEntryWithoutItsHighBits",
+       [](DamageSetup& s) { s.image.bytes[s.image.layout.fat_offset(0) + 1] = 0x08; }, false},
       {"MediaByteOfTheTableWrong",
        [](DamageSetup& s) {
          for (std::uint32_t copy = 0; copy < s.image.layout.fat_count; ++copy) {
@@ -752,6 +764,38 @@ TEST_P(DamagedVolumeTest, NoChangeIsMadeToAVolumeWhoseRootFilesAreDamaged) {
     EXPECT_EQ(mounted.volume().CommitAll(), FatError::kNone);
     EXPECT_EQ(mounted.file().writes(), 0u);
     EXPECT_EQ(mounted.file().bytes(), setup_.image.bytes);
+  }
+}
+
+// No entry is used after the first never-used one, whatever its slots
+// hold: a new entry there must not bring back what stands after it.
+TEST_P(FatVolumeTypesTest, ANewFileAtTheEndOfTheRootBringsBackNothingAfterIt) {
+  Image image = blank_;
+  ASSERT_GE(AddFile(image, {"AUTOEXEC.BAT", "rem", 0x20, 0, ""}), 0);
+  const long end = AddFile(image, {"WAS.TXT", "", 0x20, 0, ""});
+  ASSERT_GE(AddFile(image, {"GHOST.TXT", "", 0x20, 0, ""}), 0);
+  ASSERT_GE(AddFile(image, {"GHOST2.TXT", "", 0x20, 0, ""}), 0);
+  image.bytes[RootSlotOffsets(image)[static_cast<std::size_t>(end)]] = 0;  // the end of the folder now
+  // GHOST.TXT's entry, left from before, says it holds what AUTOEXEC.BAT holds.
+  const std::uint64_t ghost = RootSlotOffsets(image)[static_cast<std::size_t>(end) + 1];
+  const std::uint64_t autoexec = RootSlotOffsets(image)[0];
+  std::copy(image.bytes.begin() + autoexec + 20, image.bytes.begin() + autoexec + 32, image.bytes.begin() + ghost + 20);
+  struct Case {
+    const char* name;
+    std::size_t reserved;
+  };
+  for (const Case& c : {Case{"STARTWR.REC", 0}, Case{"STARTWR1.NEW", 2}}) {
+    SCOPED_TRACE(c.name);
+    Mounted mounted(image);
+    ASSERT_EQ(PutFile(mounted.volume(), c.name, "new", c.reserved), FatError::kNone);
+    Mounted fresh(mounted.image());
+    for (const char* gone : {"GHOST.TXT", "GHOST2.TXT", "WAS.TXT"}) {
+      FoundEntry found;
+      EXPECT_EQ(fresh.volume().Find(gone, found), FatError::kNone);
+      EXPECT_FALSE(found.exists) << gone;
+    }
+    EXPECT_EQ(ReadBack(mounted.image(), c.name), "new");
+    EXPECT_EQ(fresh.volume().CheckForWriting(), FatError::kNone);
   }
 }
 
