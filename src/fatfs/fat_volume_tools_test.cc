@@ -1,0 +1,303 @@
+// FatVolume on the volumes the FAT tools make, where they are installed
+// (mkfs.fat and fsck.fat from dosfstools, mformat and mtype from mtools):
+// what it writes is read back by mtools, every state a cut-short run can
+// leave is one fsck.fat finds whole but for what Repair puts right, and
+// after Repair fsck.fat finds nothing.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fat_volume_builder.h"
+#include "fatfs/fat_volume.h"
+#include "fatfs/memory_block_file.h"
+#include "scoped_temp_dir.h"
+
+namespace fatfs {
+namespace {
+
+using fat_volume_builder::AddFile;
+using fat_volume_builder::Image;
+
+constexpr DosTimestamp kStamp{0x5A21, 0x6000};
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+bool Installed(const std::string& tool) { return Shell("command -v " + tool + " >/dev/null 2>&1"); }
+
+std::vector<char> Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Save(const std::filesystem::path& file, const std::vector<char>& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::string Text(std::size_t size, char seed) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 5 + i / 61) % 26);
+  return text;
+}
+
+// What fsck.fat -n says of `bytes`, and whether it found nothing.
+struct Verdict {
+  bool clean = false;
+  std::string report;
+};
+
+Verdict Fsck(const ScopedTempDir& temp, const std::vector<char>& bytes) {
+  const std::filesystem::path image = temp.path() / "check.img";
+  const std::filesystem::path report = temp.path() / "fsck.txt";
+  Save(image, bytes);
+  Verdict verdict;
+  verdict.clean = Shell("fsck.fat -n " + Quoted(image) + " >" + Quoted(report) + " 2>&1");
+  verdict.report = ReadWholeFile(report);
+  return verdict;
+}
+
+// The findings a cut-short run may leave: clusters marked in use that no
+// entry reaches (at most `touched` of them: what the run allocated or freed), copies of the table that
+// differ, and a FAT32 free count that is off. Any other line is a fault.
+void ExpectOnlyWhatRepairMends(const Verdict& verdict, std::uint32_t touched) {
+  static const std::regex kAllowed[] = {
+      std::regex(R"(fsck\.fat \d.*)"),
+      std::regex(R"(FATs differ but appear to be intact\.)"),
+      std::regex(R"(  Using first FAT\.)"),
+      std::regex(R"(Reclaimed \d+ unused clusters? \(\d+ bytes\)( in \d+ chains?)?\.)"),
+      std::regex(R"(Free cluster summary wrong \(\d+ vs\. really \d+\))"),
+      std::regex(R"(  Auto-correcting\.)"),
+      std::regex(R"(Leaving filesystem unchanged\.)"),
+      std::regex(R"(.*: \d+ files, \d+/\d+ clusters)"),
+      std::regex(""),
+  };
+  static const std::regex kReclaimed(R"(Reclaimed (\d+) unused)");
+  std::istringstream lines(verdict.report);
+  for (std::string line; std::getline(lines, line);) {
+    bool allowed = false;
+    for (const std::regex& pattern : kAllowed) allowed = allowed || std::regex_match(line, pattern);
+    EXPECT_TRUE(allowed) << "fsck.fat found: " << line << "\n" << verdict.report;
+    std::smatch reclaimed;
+    if (std::regex_search(line, reclaimed, kReclaimed)) {
+      EXPECT_LE(std::stoul(reclaimed[1]), touched) << verdict.report;
+    }
+  }
+}
+
+struct Made {
+  const char* what;
+  const char* command;  // makes the image at %s
+};
+
+// A volume made by a tool, with the boot files a run replaces put in it:
+// AUTOEXEC.BAT under a long name, CONFIG.SYS with lower-case bits, and a
+// user's file.
+Image MadeVolume(const ScopedTempDir& temp, const Made& made) {
+  const std::filesystem::path path = temp.path() / "made.img";
+  std::filesystem::remove(path);
+  std::string command = made.command;
+  command.replace(command.find("%s"), 2, Quoted(path));
+  EXPECT_TRUE(Shell(command + " >/dev/null 2>&1")) << command;
+  Image image = fat_volume_builder::Recognised(Bytes(path));
+  EXPECT_TRUE(image.ok) << made.what;
+  if (!image.ok) return image;
+  const std::uint32_t cluster_bytes = image.layout.cluster_bytes();
+  AddFile(image, {"AUTOEXEC.BAT", Text(cluster_bytes + 17, 'a'), 0x20, 0, "Autoexec.bat"});
+  AddFile(image, {"CONFIG.SYS", Text(700, 'c'), 0x20, 0x18, ""});
+  AddFile(image, {"USER.TXT", Text(cluster_bytes * 2, 'u'), 0x20, 0, "User's own file.txt"});
+  return image;
+}
+
+const Made kMade[] = {
+    {"FAT12 360 KB floppy by mformat", "mformat -f 360 -C -i %s ::"},
+    {"FAT12 1.44 MB by mkfs.fat", "mkfs.fat -C -F 12 %s 1440"},
+    {"FAT16 by mkfs.fat", "mkfs.fat -C -F 16 -s 1 %s 4200"},
+    {"FAT32 by mkfs.fat", "mkfs.fat -C -F 32 -s 1 %s 33800"},
+};
+
+class FatVolumeToolsTest : public ::testing::TestWithParam<Made> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"mformat", "mtype", "mkfs.fat", "fsck.fat"}) {
+      if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    image_ = MadeVolume(temp_, GetParam());
+    ASSERT_TRUE(image_.ok);
+    const Verdict made = Fsck(temp_, image_.bytes);
+    ASSERT_TRUE(made.clean) << made.report;
+  }
+  ScopedTempDir temp_;
+  Image image_;
+};
+
+void PrintTo(const Made& made, std::ostream* out) { *out << made.what; }
+
+INSTANTIATE_TEST_SUITE_P(Made, FatVolumeToolsTest, ::testing::ValuesIn(kMade), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
+
+FatError Open(FatVolume& volume, const char* name, std::size_t& slot, std::size_t& parts) {
+  FoundEntry found;
+  if (FatError error = volume.Find(name, found); error != FatError::kNone) return error;
+  if (!found.exists) return FatError::kNotFound;
+  slot = found.slot;
+  parts = found.long_name_parts;
+  return FatError::kNone;
+}
+
+FatError WriteAll(FatVolume& volume, FatVolume::FileId id, const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); at += 512) {
+    std::size_t count = 0;
+    const std::size_t size = std::min<std::size_t>(512, text.size() - at);
+    if (FatError error = volume.Write(id, text.data() + at, size, count); error != FatError::kNone) return error;
+  }
+  return FatError::kNone;
+}
+
+// A file made as a run makes its temporary files: with room for the long
+// name of the file it will replace, written, committed and closed.
+FatError MakeTemporary(FatVolume& volume, const char* name, const char* replaces, const std::string& text) {
+  std::size_t slot = 0, parts = 0;
+  if (FatError error = Open(volume, replaces, slot, parts); error != FatError::kNone) return error;
+  FatVolume::FileId id = 0;
+  if (FatError error = volume.Create(name, attribute::kArchive, parts, kStamp, id); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = WriteAll(volume, id, text); error != FatError::kNone) return error;
+  if (FatError error = volume.Commit(id); error != FatError::kNone) return error;
+  return volume.Close(id);
+}
+
+FatError Replace(FatVolume& volume, const char* name, const char* fresh, const char* kept) {
+  std::size_t slot = 0, parts = 0;
+  if (FatError error = Open(volume, name, slot, parts); error != FatError::kNone) return error;
+  if (FatError error = volume.Rename(slot, kept); error != FatError::kNone) return error;
+  if (FatError error = Open(volume, fresh, slot, parts); error != FatError::kNone) return error;
+  return volume.Rename(slot, name);
+}
+
+FatError RemoveNamed(FatVolume& volume, const char* name) {
+  std::size_t slot = 0, parts = 0;
+  if (FatError error = Open(volume, name, slot, parts); error != FatError::kNone) return error;
+  return volume.Remove(slot);
+}
+
+const std::string kRecord = Text(300, 'r');
+const std::string kRewritten = Text(300, 'R');
+const std::string kNewAutoexec = Text(3000, 'A');
+const std::string kNewConfig = Text(5000, 'C');
+
+// The writes of a run that replaces both boot files, in its order,
+// stopping at the first that fails.
+FatError RunReplacingBothFiles(FatVolume& volume) {
+  FatVolume::FileId record = 0;
+  if (FatError error = volume.Create("STARTWR.REC", attribute::kArchive, 0, kStamp, record); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = WriteAll(volume, record, kRecord); error != FatError::kNone) return error;
+  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
+  if (FatError error = MakeTemporary(volume, "STARTWR1.NEW", "AUTOEXEC.BAT", kNewAutoexec); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = MakeTemporary(volume, "STARTWR2.NEW", "CONFIG.SYS", kNewConfig); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = volume.Seek(record, 0); error != FatError::kNone) return error;
+  if (FatError error = WriteAll(volume, record, kRewritten); error != FatError::kNone) return error;
+  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
+  if (FatError error = volume.Close(record); error != FatError::kNone) return error;
+  if (FatError error = Replace(volume, "AUTOEXEC.BAT", "STARTWR1.NEW", "STARTWR1.OLD"); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = Replace(volume, "CONFIG.SYS", "STARTWR2.NEW", "STARTWR2.OLD"); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = RemoveNamed(volume, "STARTWR1.OLD"); error != FatError::kNone) return error;
+  if (FatError error = RemoveNamed(volume, "STARTWR2.OLD"); error != FatError::kNone) return error;
+  if (FatError error = volume.CommitAll(); error != FatError::kNone) return error;
+  if (FatError error = RemoveNamed(volume, "STARTWR.REC"); error != FatError::kNone) return error;
+  return volume.CommitAll();
+}
+
+// A file as mtools reads it.
+std::string Mtype(const ScopedTempDir& temp, const std::vector<char>& bytes, const std::string& name) {
+  const std::filesystem::path image = temp.path() / "read.img";
+  const std::filesystem::path out = temp.path() / "mtype.out";
+  Save(image, bytes);
+  EXPECT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) + " ::" + name + " >" + Quoted(out) + " 2>&1"));
+  return ReadWholeFile(out);
+}
+
+std::string Mdir(const ScopedTempDir& temp, const std::vector<char>& bytes) {
+  const std::filesystem::path image = temp.path() / "read.img";
+  const std::filesystem::path out = temp.path() / "mdir.out";
+  Save(image, bytes);
+  Shell("MTOOLS_SKIP_CHECK=1 mdir -i " + Quoted(image) + " :: >" + Quoted(out) + " 2>&1");
+  return ReadWholeFile(out);
+}
+
+TEST_P(FatVolumeToolsTest, ARunsFilesAreWhatTheToolsReadAndTheVolumeStaysWhole) {
+  MemoryBlockFile file(image_.bytes);
+  FatVolume volume(file, image_.layout);
+  ASSERT_EQ(RunReplacingBothFiles(volume), FatError::kNone);
+  const std::vector<char>& after = file.bytes();
+  const Verdict verdict = Fsck(temp_, after);
+  EXPECT_TRUE(verdict.clean) << verdict.report;
+  EXPECT_EQ(Mtype(temp_, after, "AUTOEXEC.BAT"), kNewAutoexec);
+  EXPECT_EQ(Mtype(temp_, after, "CONFIG.SYS"), kNewConfig);
+  EXPECT_EQ(Mtype(temp_, after, "USER.TXT"), Text(image_.layout.cluster_bytes() * 2, 'u'));
+  // The long name and the lower-case bits came back with the names.
+  const std::string listing = Mdir(temp_, after);
+  EXPECT_NE(listing.find("Autoexec.bat"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("config   sys"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("User's own file.txt"), std::string::npos) << listing;
+  for (const char* gone : {"STARTWR", "OLD", "NEW"}) EXPECT_EQ(listing.find(gone), std::string::npos) << listing;
+  EXPECT_EQ(file.uncommitted_writes(), 0u);
+}
+
+TEST_P(FatVolumeToolsTest, EveryStateACutRunLeavesIsWholeAndRepairMendsIt) {
+  std::uint64_t writes = 0;
+  {
+    MemoryBlockFile file(image_.bytes);
+    FatVolume volume(file, image_.layout);
+    ASSERT_EQ(RunReplacingBothFiles(volume), FatError::kNone);
+    writes = file.writes();
+  }
+  const std::uint32_t cluster_bytes = image_.layout.cluster_bytes();
+  const auto clusters = [&](std::size_t bytes) {
+    return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
+  };
+  const std::uint32_t touched = clusters(kRecord.size()) + clusters(kNewAutoexec.size()) +
+                                  clusters(kNewConfig.size()) + clusters(cluster_bytes + 17) + clusters(700);
+  for (std::uint64_t n = 0; n <= writes; ++n) {
+    SCOPED_TRACE("writes that reached the image: " + std::to_string(n));
+    MemoryBlockFile file(image_.bytes);
+    file.FailWritesAfter(n);
+    {
+      FatVolume volume(file, image_.layout);
+      EXPECT_EQ(RunReplacingBothFiles(volume), n < writes ? FatError::kIo : FatError::kNone);
+    }
+    ExpectOnlyWhatRepairMends(Fsck(temp_, file.bytes()), touched);
+    MemoryBlockFile next_run(file.bytes());
+    FatVolume volume(next_run, image_.layout);
+    ASSERT_EQ(volume.Repair(), FatError::kNone);
+    const Verdict repaired = Fsck(temp_, next_run.bytes());
+    EXPECT_TRUE(repaired.clean) << repaired.report;
+    if (HasFailure()) break;  // the first state that is wrong tells enough
+  }
+}
+
+}  // namespace
+}  // namespace fatfs
