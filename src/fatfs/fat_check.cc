@@ -29,7 +29,8 @@ FatError FatVolume::CheckForWriting() {
   if (checked_) return FatError::kNone;
   std::uint32_t first = 0;
   if (FatError error = table_.First(first); error != FatError::kNone) return error;
-  if ((first & 0xFF) != layout_.media) return FatError::kDamaged;
+  // The media byte, and every bit above it set, as on every whole table.
+  if (first != ((table_.end_mark() & ~0xFFu) | layout_.media)) return FatError::kDamaged;
   if (FatError error = root_.Load(); error != FatError::kNone) return error;
   std::vector<bool> reached(layout_.cluster_count + 2, false);
   std::vector<std::uint32_t> chain;
@@ -58,6 +59,34 @@ FatError FatVolume::CheckForWriting() {
   }
   checked_ = true;
   return FatError::kNone;
+}
+
+// Whether a cluster of `chain`, the chain of the entry at `slot`, is in
+// the chain of another of the root's entries (or of FAT32's root itself).
+bool FatVolume::SharesClusters(std::size_t slot, const std::vector<std::uint32_t>& chain) {
+  std::vector<bool> mine(layout_.cluster_count + 2, false);
+  for (std::uint32_t cluster : chain) mine[cluster] = true;
+  const auto any_mine = [&](const std::vector<std::uint32_t>& other) {
+    for (std::uint32_t cluster : other) {
+      if (mine[cluster]) return true;
+    }
+    return false;
+  };
+  std::vector<std::uint32_t> other;
+  if (fat32()) {
+    ChainOf(layout_.root_cluster, layout_.cluster_count, other);  // damage or not: what it reached
+    if (any_mine(other)) return true;
+  }
+  for (std::size_t at = 0; at < root_.size(); ++at) {
+    const SlotKind kind = KindOf(root_.slot(at));
+    if (kind == SlotKind::kEnd) break;
+    if (at == slot || kind != SlotKind::kShort) continue;
+    const ShortEntry entry = ReadShortEntry(root_.slot(at), fat32());
+    if (entry.cluster == 0) continue;
+    ChainOf(entry.cluster, layout_.cluster_count, other);
+    if (any_mine(other)) return true;
+  }
+  return false;
 }
 
 FatError FatVolume::SyncTableCopies() {

@@ -39,8 +39,11 @@ FatError FatVolume::OpenForReading(const FoundEntry& found, FileId& id) {
       (std::uint64_t{file.size} + layout_.cluster_bytes() - 1) / layout_.cluster_bytes());
   // A file is opened whatever its chain; a damaged one fails when read.
   if (needed > 0) {
-    file.damage = ChainOf(found.entry.cluster, needed, file.chain);
-    if (file.damage == FatError::kNone && file.chain.size() < needed) file.damage = FatError::kDamaged;
+    file.damage = ChainOf(found.entry.cluster, layout_.cluster_count, file.chain);
+    if (file.damage == FatError::kNone &&
+        (file.chain.size() < needed || SharesClusters(found.slot, file.chain))) {
+      file.damage = FatError::kDamaged;
+    }
   }
   id = next_id_++;
   open_[id] = std::move(file);

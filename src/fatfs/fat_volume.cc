@@ -72,10 +72,25 @@ std::size_t FatVolume::LongNameParts(std::size_t slot) const {
   return 0;
 }
 
+bool FatVolume::Kept(std::size_t slot) const {
+  auto after = kept_for_.upper_bound(slot);
+  return after != kept_for_.end() && after->first - after->second <= slot;
+}
+
+// The first slot never used: it and every slot after it are free,
+// whatever they hold.
+std::size_t FatVolume::EndSlot() const {
+  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
+    if (KindOf(root_.slot(slot)) == SlotKind::kEnd) return slot;
+  }
+  return root_.size();
+}
+
 FatError FatVolume::FindFreeRun(std::size_t count, std::size_t& first) {
+  const std::size_t end = EndSlot();
   std::size_t run = 0;
   for (std::size_t slot = 0; slot < root_.size(); ++slot) {
-    run = IsFree(root_.slot(slot)) ? run + 1 : 0;
+    run = (slot >= end || IsFree(root_.slot(slot))) && !Kept(slot) ? run + 1 : 0;
     if (run == count) {
       first = slot + 1 - count;
       return FatError::kNone;
@@ -100,14 +115,25 @@ FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
     }
   }
   const std::size_t slot = first + reserved_parts;
+  const std::size_t end = EndSlot();
+  // An entry at or past the end moves the end after it, first, so that
+  // what stood there never shows as an entry.
+  if (slot >= end && slot + 1 < root_.size() && root_.slot(slot + 1) != EntryBytes{}) {
+    root_.change(slot + 1) = EntryBytes{};
+    if (FatError error = root_.Write(slot + 1, 1); error != FatError::kNone) return error;
+  }
   // Slots kept for the long name must not end the folder before the entry.
   for (std::size_t kept = first; kept < slot; ++kept) {
-    if (KindOf(root_.slot(kept)) == SlotKind::kEnd) root_.change(kept)[0] = static_cast<char>(kRemovedMark);
+    if (kept >= end) root_.change(kept) = EntryBytes{};
+    if (kept >= end || KindOf(root_.slot(kept)) == SlotKind::kEnd) {
+      root_.change(kept)[0] = static_cast<char>(kRemovedMark);
+    }
   }
   ShortName short_name;
   ToShortName(name, short_name);
   root_.change(slot) = NewShortEntry(short_name, attributes, stamp);
   if (FatError error = root_.Write(first, slot - first + 1); error != FatError::kNone) return error;
+  if (reserved_parts > 0) kept_for_[slot] = reserved_parts;
   OpenFile file;
   file.slot = slot;
   file.writable = true;
@@ -156,6 +182,7 @@ FatError FatVolume::RemoveParts(std::size_t slot, std::size_t parts, bool with_e
 
 FatError FatVolume::PutParts(std::size_t slot, const NameGroup& group) {
   const std::size_t parts = group.parts.size();
+  kept_for_.erase(slot);
   if (parts == 0 || parts > slot) return FatError::kNone;
   for (std::size_t part = slot - parts; part < slot; ++part) {
     if (!IsFree(root_.slot(part))) return FatError::kNone;  // no room: the short name stays alone
@@ -235,6 +262,7 @@ FatError FatVolume::Remove(std::size_t slot) {
   if (FatError error = RemoveParts(slot, LongNameParts(slot), true); error != FatError::kNone) {
     return error;
   }
+  kept_for_.erase(slot);
   return commit;
 }
 

@@ -115,6 +115,9 @@ class FatVolume {
   FatError PutParts(std::size_t slot, const NameGroup& group);
   FatError SyncTableCopies();
   FatError FreeLostClusters();
+  bool Kept(std::size_t slot) const;
+  std::size_t EndSlot() const;
+  bool SharesClusters(std::size_t slot, const std::vector<std::uint32_t>& chain);
   FatError MarkReachable(std::uint32_t cluster, bool folder, int depth,
                          std::vector<bool>& reached);
 
@@ -133,8 +136,10 @@ class FatVolume {
       return file_.WriteAt(offset, data, size);
     }
     bool Commit() override {
+      // What a failed commit left is still to be made durable.
+      if (!file_.Commit()) return false;
       written = false;
-      return file_.Commit();
+      return true;
     }
     bool written = false;
 
@@ -152,6 +157,9 @@ class FatVolume {
   long free_count_change_ = 0;  // clusters taken since the FAT32 free count was written
   bool checked_ = false;
   std::map<ShortName, NameGroup> moved_names_;  // by the name they were moved away from
+  // The slots Create kept free before a new entry for a long name, by the
+  // entry's slot: no later Create takes them.
+  std::map<std::size_t, std::size_t> kept_for_;
 };
 
 }  // namespace fatfs

@@ -26,6 +26,14 @@ static void PrintTo(FatError error, std::ostream* out) {
 
 namespace {
 
+// "F0", "F1", ...: built by appending, which GCC 12 does not take for an
+// overlapping copy as it takes "F" + std::to_string(i).
+std::string NumberedName(std::size_t i) {
+  std::string name = "F";
+  name += std::to_string(i);
+  return name;
+}
+
 using fat_volume_builder::AddFile;
 using fat_volume_builder::BlankOf;
 using fat_volume_builder::Chain;
@@ -490,7 +498,7 @@ TEST_P(FatVolumeTypesTest, WhereNoRunHoldsTheLongNameTheFileGoesInAlone) {
   Image image = blank_;
   const std::size_t slots = RootSlotOffsets(image).size();
   for (std::size_t i = 0; i < slots; ++i) {
-    ASSERT_GE(AddFile(image, {"F" + std::to_string(i), "", 0x20, 0, ""}), 0);
+    ASSERT_GE(AddFile(image, {NumberedName(i), "", 0x20, 0, ""}), 0);
   }
   Mounted setup(image);
   ASSERT_EQ(setup.volume().Remove(SlotOf(setup.volume(), "F3")), FatError::kNone);
@@ -550,15 +558,34 @@ TEST_P(FatVolumeTypesTest, AFileThatFindsNoRoomIsRemovedWithoutLosingAFreeCluste
   EXPECT_EQ(ReadBack(after, "AUTOEXEC.BAT"), "rem");
 }
 
-TEST_P(FatVolumeTypesTest, AFullRootRefusesANewFileAndWritesNothing) {
+// A fixed root folder that is full refuses a new file; FAT32's grows by a
+// cleared cluster, after which every file is still there.
+TEST_P(FatVolumeTypesTest, AFullRootRefusesANewFileAndWritesNothingOrGrows) {
   Image image = blank_;
   const std::size_t slots = RootSlotOffsets(image).size();
-  for (std::size_t i = 0; i < slots; ++i) ASSERT_GE(AddFile(image, {"F" + std::to_string(i), "", 0x20, 0, ""}), 0);
+  for (std::size_t i = 0; i < slots; ++i) ASSERT_GE(AddFile(image, {NumberedName(i), "", 0x20, 0, ""}), 0);
   Mounted mounted(image);
   FatVolume::FileId id = 0;
-  EXPECT_EQ(mounted.volume().Create("STARTWR.REC", attribute::kArchive, 0, kStamp, id), FatError::kRootFull);
-  EXPECT_EQ(mounted.file().writes(), 0u);
-  EXPECT_EQ(mounted.file().bytes(), image.bytes);
+  const FatError created = mounted.volume().Create("STARTWR.REC", attribute::kArchive, 0, kStamp, id);
+  if (image.layout.type != FatType::kFat32) {
+    EXPECT_EQ(created, FatError::kRootFull);
+    EXPECT_EQ(mounted.file().writes(), 0u);
+    EXPECT_EQ(mounted.file().bytes(), image.bytes);
+    return;
+  }
+  ASSERT_EQ(created, FatError::kNone);
+  ASSERT_EQ(mounted.volume().Close(id), FatError::kNone);
+  ASSERT_EQ(mounted.volume().CommitAll(), FatError::kNone);
+  FatVolume again(mounted.file(), image.layout);
+  for (std::size_t i = 0; i < slots; ++i) {
+    FoundEntry found;
+    ASSERT_EQ(again.Find(NumberedName(i), found), FatError::kNone);
+    EXPECT_TRUE(found.exists) << NumberedName(i);
+  }
+  FoundEntry record;
+  ASSERT_EQ(again.Find("STARTWR.REC", record), FatError::kNone);
+  EXPECT_TRUE(record.exists);
+  EXPECT_EQ(again.CheckForWriting(), FatError::kNone);
 }
 
 // The steps of writing a small file and replacing another, each of which

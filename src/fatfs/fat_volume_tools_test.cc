@@ -42,7 +42,12 @@ void Save(const std::filesystem::path& file, const std::vector<char>& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = "'";  // appended, as GCC 12 warns wrongly of "'" + text
+  quoted += path.string();
+  quoted += "'";
+  return quoted;
+}
 
 std::string Text(std::size_t size, char seed) {
   std::string text(size, ' ');
