@@ -170,6 +170,9 @@ FatError FatVolume::FreeLostClusters() {
 }
 
 FatError FatVolume::Repair() {
+  // A first table that is itself damaged is never copied over the others.
+  if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
+  if (FatError error = WriteTable(true); error != FatError::kNone) return error;
   if (FatError error = SyncTableCopies(); error != FatError::kNone) return error;
   table_.Forget();
   root_.Forget();

@@ -212,9 +212,15 @@ FatError FatVolume::Rename(std::size_t slot, std::string_view name) {
     coming = std::move(kept->second);
     moved_names_.erase(kept);
   }
+  // Each step is on the disk before the next, so that no long name is
+  // ever without its entry, whatever order the device writes in.
   if (FatError error = RemoveParts(slot, parts, false); error != FatError::kNone) return error;
+  if (FatError error = CommitIf(true); error != FatError::kNone) return error;
   SetEntryName(root_.change(slot), new_name, coming.case_bits);
   if (FatError error = root_.Write(slot, 1); error != FatError::kNone) return error;
+  if (!coming.parts.empty()) {
+    if (FatError error = CommitIf(true); error != FatError::kNone) return error;
+  }
   if (FatError error = PutParts(slot, coming); error != FatError::kNone) return error;
   if (own.case_bits != 0 || !own.parts.empty()) moved_names_[entry.name] = std::move(own);
   return CommitIf(true);
