@@ -121,7 +121,8 @@ std::string UsageText(const std::string& default_data_folder) {
          "Options:\n"
          "  --drive LETTER=FOLDER  let FOLDER stand for drive LETTER (either case);\n"
          "                         repeatable. Drive C is the machine, drive A the floppy;\n"
-         "                         both are needed.\n"
+         "                         both are needed. FOLDER may also be a disk image: a FAT\n"
+         "                         floppy or hard disk image, or a block device.\n"
          "  --data FOLDER          the folder holding boot.dat, include.lst, remove.lst\n"
          "                         and remove2.lst (the DOS current directory); default:\n"
          "                         " + default_data_folder + "\n"
@@ -132,7 +133,7 @@ std::string UsageText(const std::string& default_data_folder) {
          "the floppy as it was.\n"
          "Exit status: 0 when both files are written; 255 when a file cannot be opened,\n"
          "read or written, memory runs out or the menu choice has no row; 2 for a bad\n"
-         "command line or a folder that is not there.\n";
+         "command line, a folder that is not there or an image that cannot be a drive.\n";
 }
 
 std::string VersionText() { return std::string("startwright ") + STARTWRIGHT_VERSION + "\n"; }
