@@ -157,7 +157,12 @@ bool ImageDrive::Remove(const Place& place, std::string& reason) {
   return Succeeded(volume_.Remove(found.slot), reason);
 }
 
-LockResult ImageDrive::Lock(bool wait) { return system_.Lock(path_, wait); }
+LockResult ImageDrive::Lock(bool wait) {
+  LockResult result = system_.Lock(path_, wait);
+  // What was read before the lock may be another run's half-made changes.
+  if (result == LockResult::kLocked) volume_.Forget();
+  return result;
+}
 
 bool ImageDrive::Repair(std::string& reason) {
   if (!writable_) return true;
