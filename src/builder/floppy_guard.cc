@@ -26,6 +26,11 @@ FloppyGuard::~FloppyGuard() { dosfs::ProgramEnd::SetCleanup(nullptr); }
 
 void FloppyGuard::TakeFloppy() {
   drive_locked_ = files_.LockDrive(kFloppyDrive);
+  // A floppy whose file system is damaged is written nowhere, the record
+  // included: the run fails as a write of its first file.
+  if (!files_.ReadyForWriting(kStartupFile.destination)) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+  }
   for (;;) {
     if (!ClearWay(ReadRecord(files_))) continue;
     RecordSlot slot;

@@ -122,6 +122,15 @@ class DosFiles {
   // remembers of it, where the system can tell the two apart.
   virtual CommitResult CommitFolder(std::string_view path) = 0;
 
+  // Whether the drive that holds `path` can take writes: false, with the
+  // reason noted against `path`, where the structures every write needs
+  // are damaged, so that the run stops before it changes anything. Most
+  // drives know of no such thing.
+  virtual bool ReadyForWriting(std::string_view path) {
+    (void)path;
+    return true;
+  }
+
   // After a run was cut short, puts right what the cut can leave in the
   // file system of the drive that holds `path` beyond the files themselves
   // (space marked in use that no file holds); false, with the reason noted

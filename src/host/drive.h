@@ -77,6 +77,12 @@ class Drive {
   // Forgets what the drive remembers of its entries: another program may
   // have changed them.
   virtual void Forget() = 0;
+  // Whether the drive's file system can take writes; a folder drive's
+  // always can, as far as the program can tell before it writes.
+  virtual bool ReadyForWriting(std::string& reason) {
+    (void)reason;
+    return true;
+  }
   // Puts right what a run cut short can leave in the drive's file system
   // beyond its files; a folder drive has nothing of the kind.
   virtual bool Repair(std::string& reason) {

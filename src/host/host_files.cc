@@ -284,6 +284,16 @@ void HostFiles::SayWaiting(char letter, const Drive& drive) {
                          letter + ": (" + drive.location() + ")");
 }
 
+bool HostFiles::ReadyForWriting(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+  if (!found) return true;  // the write itself says why
+  std::string reason;
+  if (found->drive->ReadyForWriting(reason)) return true;
+  failures_.Note(path, found->place.host_path, std::move(reason));
+  return false;
+}
+
 bool HostFiles::RepairDrive(std::string_view path) {
   ActOnInterrupt();
   const dosfs::DosPath parsed = dosfs::ParseDosPath(path);

@@ -49,6 +49,7 @@ class HostFiles : public dosfs::DosFiles {
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
+  bool ReadyForWriting(std::string_view path) override;
   bool RepairDrive(std::string_view path) override;
   bool LockDrive(char drive) override;
   void WaitForDrive(char drive) override;

@@ -164,6 +164,10 @@ LockResult ImageDrive::Lock(bool wait) {
   return result;
 }
 
+bool ImageDrive::ReadyForWriting(std::string& reason) {
+  return MayWrite(reason) && Succeeded(volume_.CheckForWriting(), reason);
+}
+
 bool ImageDrive::Repair(std::string& reason) {
   if (!writable_) return true;
   return Succeeded(volume_.Repair(), reason);

@@ -37,6 +37,7 @@ class ImageDrive : public Drive {
   bool Remove(const Place& place, std::string& reason) override;
   LockResult Lock(bool wait) override;
   void Forget() override { volume_.Forget(); }
+  bool ReadyForWriting(std::string& reason) override;
   bool Repair(std::string& reason) override;
 
   // Whether the volume holds the files DOS starts from; true when that
