@@ -33,18 +33,9 @@ FatError FatVolume::CheckForWriting() {
   if (first != ((table_.end_mark() & ~0xFFu) | layout_.media)) return FatError::kDamaged;
   if (FatError error = root_.Load(); error != FatError::kNone) return error;
   std::vector<bool> reached(layout_.cluster_count + 2, false);
+  if (FatError error = ReachRootFolder(reached); error != FatError::kNone) return error;
   std::vector<std::uint32_t> chain;
-  if (fat32()) {
-    if (FatError error = ChainOf(layout_.root_cluster, layout_.cluster_count, chain); error != FatError::kNone) {
-      return error;
-    }
-    Reach(chain, reached);
-  }
-  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
-    const SlotKind kind = KindOf(root_.slot(slot));
-    if (kind == SlotKind::kEnd) break;
-    if (kind != SlotKind::kShort) continue;
-    const ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
+  for (const auto& [slot, entry] : RootEntries()) {
     const bool folder = entry.attributes & attribute::kFolder;
     const std::uint64_t needed = folder ? 1 : (std::uint64_t{entry.size} + layout_.cluster_bytes() - 1) /
                                                   layout_.cluster_bytes();
@@ -77,16 +68,32 @@ bool FatVolume::SharesClusters(std::size_t slot, const std::vector<std::uint32_t
     ChainOf(layout_.root_cluster, layout_.cluster_count, other);  // damage or not: what it reached
     if (any_mine(other)) return true;
   }
-  for (std::size_t at = 0; at < root_.size(); ++at) {
-    const SlotKind kind = KindOf(root_.slot(at));
-    if (kind == SlotKind::kEnd) break;
-    if (at == slot || kind != SlotKind::kShort) continue;
-    const ShortEntry entry = ReadShortEntry(root_.slot(at), fat32());
-    if (entry.cluster == 0) continue;
+  for (const auto& [at, entry] : RootEntries()) {
+    if (at == slot || entry.cluster == 0) continue;
     ChainOf(entry.cluster, layout_.cluster_count, other);
     if (any_mine(other)) return true;
   }
   return false;
+}
+
+std::vector<std::pair<std::size_t, ShortEntry>> FatVolume::RootEntries() const {
+  std::vector<std::pair<std::size_t, ShortEntry>> entries;
+  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
+    const SlotKind kind = KindOf(root_.slot(slot));
+    if (kind == SlotKind::kEnd) break;
+    if (kind == SlotKind::kShort) entries.emplace_back(slot, ReadShortEntry(root_.slot(slot), fat32()));
+  }
+  return entries;
+}
+
+FatError FatVolume::ReachRootFolder(std::vector<bool>& reached) {
+  if (!fat32()) return FatError::kNone;
+  std::vector<std::uint32_t> chain;
+  if (FatError error = ChainOf(layout_.root_cluster, layout_.cluster_count, chain); error != FatError::kNone) {
+    return error;
+  }
+  Reach(chain, reached);
+  return FatError::kNone;
 }
 
 FatError FatVolume::SyncTableCopies() {
@@ -141,18 +148,8 @@ FatError FatVolume::MarkReachable(std::uint32_t cluster, bool folder, int depth,
 FatError FatVolume::FreeLostClusters() {
   if (FatError error = root_.Load(); error != FatError::kNone) return error;
   std::vector<bool> reached(layout_.cluster_count + 2, false);
-  if (fat32()) {
-    std::vector<std::uint32_t> chain;
-    if (FatError error = ChainOf(layout_.root_cluster, layout_.cluster_count, chain); error != FatError::kNone) {
-      return error;
-    }
-    Reach(chain, reached);
-  }
-  for (std::size_t slot = 0; slot < root_.size(); ++slot) {
-    const SlotKind kind = KindOf(root_.slot(slot));
-    if (kind == SlotKind::kEnd) break;
-    if (kind != SlotKind::kShort) continue;
-    const ShortEntry entry = ReadShortEntry(root_.slot(slot), fat32());
+  if (FatError error = ReachRootFolder(reached); error != FatError::kNone) return error;
+  for (const auto& [slot, entry] : RootEntries()) {
     if (entry.cluster == 0) continue;
     if (FatError error = MarkReachable(entry.cluster, entry.attributes & attribute::kFolder, 0, reached);
         error != FatError::kNone) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fatfs/block_file.h"
@@ -118,6 +119,10 @@ class FatVolume {
   bool Kept(std::size_t slot) const;
   std::size_t EndSlot() const;
   bool SharesClusters(std::size_t slot, const std::vector<std::uint32_t>& chain);
+  // The root's short entries, by slot, up to its end.
+  std::vector<std::pair<std::size_t, ShortEntry>> RootEntries() const;
+  // Marks the clusters of FAT32's root folder itself.
+  FatError ReachRootFolder(std::vector<bool>& reached);
   FatError MarkReachable(std::uint32_t cluster, bool folder, int depth,
                          std::vector<bool>& reached);
 
