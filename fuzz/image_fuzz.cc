@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fat_run_steps.h"
 #include "fat_volume_builder.h"
 #include "fatfs/fat_volume.h"
 #include "fatfs/image_recognition.h"
@@ -28,19 +29,12 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-constexpr fatfs::DosTimestamp kStamp{0x5A21, 0x6000};
 constexpr std::size_t kMostNames = 64;
 
-std::string Text(std::size_t size, char seed) {
-  std::string text(size, ' ');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 5 + i / 61) % 26);
-  return text;
-}
-
-const std::string kRecord = Text(300, 'r');
-const std::string kRewritten = Text(300, 'R');
-const std::string kNewAutoexec = Text(3000, 'A');
-const std::string kNewConfig = Text(5000, 'C');
+using fat_run_steps::kNewAutoexec;
+using fat_run_steps::kNewConfig;
+using fat_run_steps::OldFiles;
+using fat_run_steps::Text;
 
 // A folder's first cluster: ".", ".." and one file.
 std::string FolderCluster(const Image& image, std::uint32_t self, std::uint32_t inside, std::uint32_t size) {
@@ -160,88 +154,6 @@ bool Touched(const std::string& name) {
 
 // ---- The run's writes, stopping at the first that fails
 
-FatError Slot(FatVolume& volume, const char* name, FoundEntry& found) {
-  if (FatError error = volume.Find(name, found); error != FatError::kNone) return error;
-  return found.exists ? FatError::kNone : FatError::kNotFound;
-}
-
-FatError WriteAll(FatVolume& volume, FatVolume::FileId id, const std::string& text) {
-  for (std::size_t at = 0; at < text.size(); at += 512) {
-    std::size_t count = 0;
-    const std::size_t size = std::min<std::size_t>(512, text.size() - at);
-    if (FatError error = volume.Write(id, text.data() + at, size, count); error != FatError::kNone) return error;
-  }
-  return FatError::kNone;
-}
-
-FatError MakeTemporary(FatVolume& volume, const char* name, const char* replaces, const std::string& text) {
-  FoundEntry replaced;
-  if (FatError error = volume.Find(replaces, replaced); error != FatError::kNone) return error;
-  FatVolume::FileId id = 0;
-  if (FatError error = volume.Create(name, fatfs::attribute::kArchive, replaced.long_name_parts, kStamp, id);
-      error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = WriteAll(volume, id, text); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(id); error != FatError::kNone) return error;
-  return volume.Close(id);
-}
-
-// The old file, where there is one, keeps its clusters under `kept`
-// until the run removes it.
-FatError Replace(FatVolume& volume, const char* name, const char* fresh, const char* kept) {
-  FoundEntry old_file;
-  if (FatError error = volume.Find(name, old_file); error != FatError::kNone) return error;
-  if (old_file.exists) {
-    if (FatError error = volume.Rename(old_file.slot, kept); error != FatError::kNone) return error;
-  }
-  FoundEntry made;
-  if (FatError error = Slot(volume, fresh, made); error != FatError::kNone) return error;
-  return volume.Rename(made.slot, name);
-}
-
-FatError RemoveIfThere(FatVolume& volume, const char* name) {
-  FoundEntry found;
-  if (FatError error = volume.Find(name, found); error != FatError::kNone) return error;
-  return found.exists ? volume.Remove(found.slot) : FatError::kNone;
-}
-
-FatError RecordAndTemporaries(FatVolume& volume, FatVolume::FileId& record) {
-  if (FatError error = volume.Create("STARTWR.REC", fatfs::attribute::kArchive, 0, kStamp, record);
-      error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = WriteAll(volume, record, kRecord); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
-  if (FatError error = MakeTemporary(volume, "STARTWR1.NEW", "AUTOEXEC.BAT", kNewAutoexec);
-      error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = MakeTemporary(volume, "STARTWR2.NEW", "CONFIG.SYS", kNewConfig); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = volume.Seek(record, 0); error != FatError::kNone) return error;
-  if (FatError error = WriteAll(volume, record, kRewritten); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
-  return volume.Close(record);
-}
-
-FatError Run(FatVolume& volume) {
-  FatVolume::FileId record = 0;
-  if (FatError error = RecordAndTemporaries(volume, record); error != FatError::kNone) return error;
-  if (FatError error = Replace(volume, "AUTOEXEC.BAT", "STARTWR1.NEW", "STARTWR1.OLD"); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = Replace(volume, "CONFIG.SYS", "STARTWR2.NEW", "STARTWR2.OLD"); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = RemoveIfThere(volume, "STARTWR1.OLD"); error != FatError::kNone) return error;
-  if (FatError error = RemoveIfThere(volume, "STARTWR2.OLD"); error != FatError::kNone) return error;
-  if (FatError error = volume.CommitAll(); error != FatError::kNone) return error;
-  if (FatError error = RemoveIfThere(volume, "STARTWR.REC"); error != FatError::kNone) return error;
-  return volume.CommitAll();
-}
-
 // Whether the run got through or stopped, the root's other files read as
 // they did.
 void CheckOtherFiles(const Image& after, const std::map<std::string, std::string>& kept) {
@@ -290,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     damaged = checker.CheckForWriting() == FatError::kDamaged;
   }
   FatVolume volume(file, recognition.layout);
-  const FatError result = Run(volume);
+  const FatError result = fat_run_steps::RunReplacingBothFiles(volume, OldFiles::kMayBeMissing);
   if (damaged) {
     Require(result != FatError::kNone);
     Require(file.bytes() == before.bytes);

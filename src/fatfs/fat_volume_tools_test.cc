@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fat_run_steps.h"
 #include "fat_volume_builder.h"
 #include "fatfs/fat_volume.h"
 #include "fatfs/memory_block_file.h"
@@ -23,10 +24,12 @@
 namespace fatfs {
 namespace {
 
+using fat_run_steps::kNewAutoexec;
+using fat_run_steps::kNewConfig;
+using fat_run_steps::kRecord;
+using fat_run_steps::Text;
 using fat_volume_builder::AddFile;
 using fat_volume_builder::Image;
-
-constexpr DosTimestamp kStamp{0x5A21, 0x6000};
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -49,11 +52,6 @@ std::string Quoted(const std::filesystem::path& path) {
   return quoted;
 }
 
-std::string Text(std::size_t size, char seed) {
-  std::string text(size, ' ');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 5 + i / 61) % 26);
-  return text;
-}
 
 // What fsck.fat -n says of `bytes`, and whether it found nothing.
 struct Verdict {
@@ -153,87 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Made, FatVolumeToolsTest, ::testing::ValuesIn(kMade), [
   return name;
 });
 
-FatError Open(FatVolume& volume, const char* name, std::size_t& slot, std::size_t& parts) {
-  FoundEntry found;
-  if (FatError error = volume.Find(name, found); error != FatError::kNone) return error;
-  if (!found.exists) return FatError::kNotFound;
-  slot = found.slot;
-  parts = found.long_name_parts;
-  return FatError::kNone;
-}
-
-FatError WriteAll(FatVolume& volume, FatVolume::FileId id, const std::string& text) {
-  for (std::size_t at = 0; at < text.size(); at += 512) {
-    std::size_t count = 0;
-    const std::size_t size = std::min<std::size_t>(512, text.size() - at);
-    if (FatError error = volume.Write(id, text.data() + at, size, count); error != FatError::kNone) return error;
-  }
-  return FatError::kNone;
-}
-
-// A file made as a run makes its temporary files: with room for the long
-// name of the file it will replace, written, committed and closed.
-FatError MakeTemporary(FatVolume& volume, const char* name, const char* replaces, const std::string& text) {
-  std::size_t slot = 0, parts = 0;
-  if (FatError error = Open(volume, replaces, slot, parts); error != FatError::kNone) return error;
-  FatVolume::FileId id = 0;
-  if (FatError error = volume.Create(name, attribute::kArchive, parts, kStamp, id); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = WriteAll(volume, id, text); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(id); error != FatError::kNone) return error;
-  return volume.Close(id);
-}
-
-FatError Replace(FatVolume& volume, const char* name, const char* fresh, const char* kept) {
-  std::size_t slot = 0, parts = 0;
-  if (FatError error = Open(volume, name, slot, parts); error != FatError::kNone) return error;
-  if (FatError error = volume.Rename(slot, kept); error != FatError::kNone) return error;
-  if (FatError error = Open(volume, fresh, slot, parts); error != FatError::kNone) return error;
-  return volume.Rename(slot, name);
-}
-
-FatError RemoveNamed(FatVolume& volume, const char* name) {
-  std::size_t slot = 0, parts = 0;
-  if (FatError error = Open(volume, name, slot, parts); error != FatError::kNone) return error;
-  return volume.Remove(slot);
-}
-
-const std::string kRecord = Text(300, 'r');
-const std::string kRewritten = Text(300, 'R');
-const std::string kNewAutoexec = Text(3000, 'A');
-const std::string kNewConfig = Text(5000, 'C');
-
 // The writes of a run that replaces both boot files, in its order,
 // stopping at the first that fails.
 FatError RunReplacingBothFiles(FatVolume& volume) {
-  FatVolume::FileId record = 0;
-  if (FatError error = volume.Create("STARTWR.REC", attribute::kArchive, 0, kStamp, record); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = WriteAll(volume, record, kRecord); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
-  if (FatError error = MakeTemporary(volume, "STARTWR1.NEW", "AUTOEXEC.BAT", kNewAutoexec); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = MakeTemporary(volume, "STARTWR2.NEW", "CONFIG.SYS", kNewConfig); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = volume.Seek(record, 0); error != FatError::kNone) return error;
-  if (FatError error = WriteAll(volume, record, kRewritten); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
-  if (FatError error = volume.Close(record); error != FatError::kNone) return error;
-  if (FatError error = Replace(volume, "AUTOEXEC.BAT", "STARTWR1.NEW", "STARTWR1.OLD"); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = Replace(volume, "CONFIG.SYS", "STARTWR2.NEW", "STARTWR2.OLD"); error != FatError::kNone) {
-    return error;
-  }
-  if (FatError error = RemoveNamed(volume, "STARTWR1.OLD"); error != FatError::kNone) return error;
-  if (FatError error = RemoveNamed(volume, "STARTWR2.OLD"); error != FatError::kNone) return error;
-  if (FatError error = volume.CommitAll(); error != FatError::kNone) return error;
-  if (FatError error = RemoveNamed(volume, "STARTWR.REC"); error != FatError::kNone) return error;
-  return volume.CommitAll();
+  return fat_run_steps::RunReplacingBothFiles(volume, fat_run_steps::OldFiles::kMustStand);
 }
 
 // A file as mtools reads it.
