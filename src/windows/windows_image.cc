@@ -107,12 +107,13 @@ std::optional<host::ImageFile> WindowsSystem::OpenImage(const std::string& path,
                                                         ImageRefusal& refusal,
                                                         std::string& reason) {
   refusal = ImageRefusal::kFailed;
-  // Writing, others may only read meanwhile: an open of another program that
-  // writes is refused, and one that is there already refuses this one.
-  // Reading, others may do anything, as they may with any file read.
+  // Writing, others may read and write meanwhile, so that a second run
+  // opens the image and waits its turn at the lock; a program that keeps
+  // writers out (as an emulator that has the image attached) refuses this
+  // open. Reading, others may do anything, as they may with any file read.
   const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  const DWORD share =
-      writable ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const DWORD share = writable ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                               : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE file = ::CreateFileW(ApiPath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                               FILE_FLAG_RANDOM_ACCESS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -249,9 +249,10 @@ TEST_F(WindowsImageTest, AnImageThatOthersWriteOrKeepWritersFromIsInUse) {
     bool reading_refused;
   } cases[] = {
       {"writing, sharing everything", GENERIC_READ | GENERIC_WRITE,
-       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, false},
-      {"writing, sharing reading, as a run does", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-       true, false},
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false},
+      {"writing, sharing reading and writing, as a run does", GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, false, false},
+      {"writing, sharing reading", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, true, false},
       {"writing only, sharing nothing", GENERIC_WRITE, 0, true, true},
       {"reading, sharing everything", GENERIC_READ,
        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false},
@@ -305,18 +306,22 @@ TEST_F(WindowsImageTest, AnImageWithBytesLockedByAnotherProgramIsInUseForWriting
   }
 }
 
-TEST_F(WindowsImageTest, OneRunAtATimeWritesAnImage) {
+TEST_F(WindowsImageTest, RunsOnOneImageOpenItTogetherAndTakeTurnsAtTheLock) {
+  // Two runs open the image for writing at once: the lock, not the open,
+  // lets one of them write at a time.
   std::optional<host::ImageFile> writing = Open(true);
   ASSERT_TRUE(writing) << reason_;
-  EXPECT_FALSE(Open(true));
-  EXPECT_EQ(refusal_, ImageRefusal::kInUse);
+  std::optional<host::ImageFile> second = Open(true);
+  EXPECT_TRUE(second) << reason_;
+  EXPECT_TRUE(Close(second));
   std::optional<host::ImageFile> reading = Open(false);
   EXPECT_TRUE(reading) << reason_;
   EXPECT_TRUE(Close(reading));
 
-  // Another process, which holds the image while the test looks.
+  // Another run, in a process of its own, which holds the image and its
+  // lock while the test looks.
   ImageHoldingChild child;
-  EXPECT_EQ(child.Start(image_), "opened 0 locked 1");
+  EXPECT_EQ(child.Start(image_), "opened 1 locked 1");
   EXPECT_TRUE(Close(writing));
   EXPECT_EQ(system_.Lock(image_, false), LockResult::kHeld);
   child.End();
@@ -325,9 +330,7 @@ TEST_F(WindowsImageTest, OneRunAtATimeWritesAnImage) {
   ImageHoldingChild writer;
   EXPECT_EQ(writer.Start(dir_.Write("other.img", "x").string()), "opened 1 locked 1");
   const std::string other = (dir_.path() / "other.img").string();
-  EXPECT_FALSE(Open(true, other));
-  EXPECT_EQ(refusal_, ImageRefusal::kInUse);
-  EXPECT_EQ(reason_, ErrorText(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(Close(Open(true, other))) << reason_;
   EXPECT_TRUE(Close(Open(false, other))) << reason_;
   EXPECT_EQ(system_.Lock(other, false), LockResult::kHeld);
   EXPECT_EQ(system_.Lock(other, true), LockResult::kHeld);  // waits a while, then tells
