@@ -454,3 +454,12 @@ void MakeGptDisk(const fs::path& file, int megabytes) {
   MustRun("mkfs.fat", {"--offset", "2048", "-h", "2048", "-F", "16", file.string(),
                        std::to_string(size / 2)});
 }
+
+std::string KeptAttributes(const std::string& old) {
+  std::string kept = "A";
+  for (char letter : old) {
+    if (letter == 'H' || letter == 'S') kept += letter;
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}

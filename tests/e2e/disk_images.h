@@ -141,4 +141,9 @@ std::string DynamicVhdImage(std::uint64_t disk_bytes);
 // partition in it.
 void MakeGptDisk(const std::filesystem::path& file, int megabytes);
 
+// The attribute letters a new boot file takes from the old one's (as
+// DiskImage::Attributes shows them): its hidden and system ones, and
+// archive, as for any file just written.
+std::string KeptAttributes(const std::string& old);
+
 #endif  // STARTWRIGHT_TESTS_E2E_DISK_IMAGES_H_

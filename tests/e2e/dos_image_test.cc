@@ -112,17 +112,6 @@ std::map<std::string, std::string> AttributesOf(const FloppyImage& image,
   return attributes;
 }
 
-// The attributes a new boot file takes from the old one: its hidden and
-// system ones, and archive, as for any file just written.
-std::string KeptAttributes(const std::string& old) {
-  std::string kept = "A";
-  for (char letter : old) {
-    if (letter == 'H' || letter == 'S') kept += letter;
-  }
-  std::sort(kept.begin(), kept.end());
-  return kept;
-}
-
 std::string LongLines(const std::string& start, int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) lines += start + std::to_string(i) + " /with /some /options\r\n";

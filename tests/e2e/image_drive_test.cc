@@ -27,17 +27,6 @@ std::vector<ShownEntry> Sorted(std::vector<ShownEntry> entries) {
   return entries;
 }
 
-// The attributes a new boot file takes from the old one: its hidden and
-// system ones, and archive, as for any file just written.
-std::string KeptAttributes(const std::string& old) {
-  std::string kept = "A";
-  for (char letter : old) {
-    if (letter == 'H' || letter == 'S') kept += letter;
-  }
-  std::sort(kept.begin(), kept.end());
-  return kept;
-}
-
 TEST_F(ImageTest, EveryLayoutServesAsDriveCOrAAsFoldersDo) {
   struct Case {
     ImageLayout c;
