@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scoped_temp_dir.h"
+#include "windows/test_child.h"
 #include "windows/windows_paths.h"
 #include "windows/windows_system.h"
 #include "windows/windows_text.h"
@@ -39,14 +40,7 @@ constexpr std::wstring_view kHoldImage = L" --hold-image ";
   const bool locked = system.Lock(path, false) == LockResult::kLocked;
   const std::string line =
       "opened " + std::to_string(opened) + " locked " + std::to_string(locked) + "\n";
-  DWORD count = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
-              &count, nullptr);
-  char byte;
-  while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr) && count > 0) {
-  }
-  ::ExitProcess(0);
-  return true;
+  TellAndHoldUntilInputEnds(line);
 }();
 
 // That child, held by the test: it holds the image until it is ended.

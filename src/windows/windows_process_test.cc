@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "windows/test_child.h"
 #include "windows/windows_system.h"
 #include "windows/windows_text.h"
 
@@ -24,14 +25,7 @@ constexpr std::wstring_view kTellMark = L"--tell-process-mark";
   host::ProcessMark mark = WindowsSystem().ThisProcess();
   std::string line = mark.platform + "\t" + mark.host + "\t" + mark.boot + "\t" +
                      std::to_string(mark.pid) + "\t" + mark.start + "\n";
-  DWORD count = 0;
-  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()),
-              &count, nullptr);
-  char byte;
-  while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr) && count > 0) {
-  }
-  ::ExitProcess(0);
-  return true;
+  TellAndHoldUntilInputEnds(line);
 }();
 
 // That child, held by the test: it runs until its input is closed.
