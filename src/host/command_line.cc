@@ -19,7 +19,11 @@ std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) 
   if (letter < 'A' || letter > 'Z') {
     return "--drive wants a drive letter A to Z, got '" + std::string(mapping) + "'";
   }
-  drives.folders[letter] = std::string(mapping.substr(2));
+  // As an emulator refuses a second mount of a letter: taking the last one
+  // would quietly drop a folder the user meant.
+  if (!drives.folders.emplace(letter, std::string(mapping.substr(2))).second) {
+    return std::string("drive ") + letter + ": given twice";
+  }
   return std::nullopt;
 }
 
@@ -126,8 +130,8 @@ std::string UsageText(const std::string& default_data_folder) {
          "  --data FOLDER          the folder holding boot.dat, include.lst, remove.lst\n"
          "                         and remove2.lst (the DOS current directory); default:\n"
          "                         " + default_data_folder + "\n"
-         "  --help                 show this text\n"
-         "  --version              show the version\n"
+         "  -h, --help             show this text\n"
+         "  --version              show the version and the licence\n"
          "\n"
          "Names are matched case-insensitively in each folder. A run that fails leaves\n"
          "the floppy as it was.\n"
@@ -136,6 +140,13 @@ std::string UsageText(const std::string& default_data_folder) {
          "command line, a folder that is not there or an image that cannot be a drive.\n";
 }
 
-std::string VersionText() { return std::string("startwright ") + STARTWRIGHT_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("startwright ") + STARTWRIGHT_VERSION +
+         "\n"
+         "Copyright (C) 2026 the Startwright developers\n"
+         "License MIT <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace host

@@ -11,9 +11,10 @@ using Action = LaunchRequest::Action;
 
 TEST(CommandLine, MapsDrivesAndTheDataFolder) {
   LaunchRequest request = ParseLaunchArguments(
-      {"--drive", "c=/m/c", "--drive=A=/m/a", "--data", "/d", "--drive", "C=/m/c2"}, "/default");
+      {"--drive", "c=/m/c", "--drive=A=/m/a", "--data", "/d", "--drive", "d=/m/d"}, "/default");
   EXPECT_EQ(request.action, Action::kRun);
-  EXPECT_EQ(request.drives.folders, (std::map<char, std::string>{{'A', "/m/a"}, {'C', "/m/c2"}}));
+  EXPECT_EQ(request.drives.folders,
+            (std::map<char, std::string>{{'A', "/m/a"}, {'C', "/m/c"}, {'D', "/m/d"}}));
   EXPECT_EQ(request.drives.current_folder, "/d");
   EXPECT_EQ(ParseLaunchArguments({"--data=/e"}, "/default").drives.current_folder, "/e");
   EXPECT_EQ(ParseLaunchArguments({}, "/default").drives.current_folder, "/default");
@@ -40,6 +41,8 @@ TEST(CommandLine, EveryArgumentIsCheckedEvenBesideHelp) {
       {{"--drive", "c="}, Action::kBadUsage, "--drive wants LETTER=FOLDER, got 'c='"},
       {{"--data"}, Action::kBadUsage, "--data needs a value (try --help)"},
       {{"--data="}, Action::kBadUsage, "--data needs a folder"},
+      {{"--drive", "c=/x", "--drive", "C=/y"}, Action::kBadUsage, "drive C: given twice"},
+      {{"--help", "--drive=a=/x", "--drive", "a=/x"}, Action::kBadUsage, "drive A: given twice"},
   };
   for (const Case& c : cases) {
     LaunchRequest request = ParseLaunchArguments(c.arguments, "/default");
@@ -85,7 +88,13 @@ TEST(CommandLine, TheHelpNamesTheDataFolderItWouldUse) {
   const std::string help = UsageText("/opt/startwright/share/startwright");
   EXPECT_NE(help.find("default:\n                         /opt/startwright/share/startwright\n"),
             std::string::npos);
-  EXPECT_EQ(VersionText(), std::string("startwright ") + STARTWRIGHT_VERSION + "\n");
+  EXPECT_NE(help.find("  -h, --help "), std::string::npos);
+  EXPECT_EQ(VersionText(), std::string("startwright ") + STARTWRIGHT_VERSION +
+                               "\n"
+                               "Copyright (C) 2026 the Startwright developers\n"
+                               "License MIT <https://opensource.org/licenses/MIT>.\n"
+                               "This is free software: you are free to change and redistribute it.\n"
+                               "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace

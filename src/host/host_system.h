@@ -202,8 +202,9 @@ class HostSystem : public dosfs::ProcessExit {
 
   // Writes one line, and a line break, on standard error.
   virtual void WriteErrorLine(const std::string& line) = 0;
-  // Writes a text meant for the user (help, version) on standard output;
-  // false when it could not be written.
+  // Writes a text meant for the user (help, version) on standard output,
+  // its line breaks those of the platform's text (CR LF on Windows); false
+  // when it could not be written.
   virtual bool WriteStandardOutput(const std::string& text) = 0;
 
   // From here on, interrupts from outside (signals, console events) never

@@ -10,10 +10,12 @@
 namespace {
 
 // A standard handle closed at the start is held on the null device, so that
-// no file the program opens can take its number.
+// no file the program opens can take its number. It is opened for reading
+// only: reading it ends at once, and writing it fails as writing a closed
+// handle does, so that help that cannot be shown is told.
 void HoldStandardHandles() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
   }
 }
 

@@ -12,17 +12,17 @@
 
 namespace {
 
-// A standard handle missing at the start is held on the null device, so
-// that reads of it end at once and writes to it go nowhere. The C library's
-// streams pass every byte as it is: its text mode would double CR LF and
-// stop reading at Ctrl-Z.
+// A standard handle missing at the start is held on the null device, opened
+// for reading only: reads of it end at once, and writes to it fail as they
+// would with no handle, so that help that cannot be shown is told. The C
+// library's streams pass every byte as it is: its text mode would double
+// CR LF and stop reading at Ctrl-Z.
 void HoldStandardHandles() {
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     HANDLE handle = ::GetStdHandle(which);
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
-    DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
-    HANDLE null_device = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
+    HANDLE null_device = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
     if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null_device);
   }
   for (std::FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);

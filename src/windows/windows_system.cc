@@ -425,7 +425,12 @@ void WindowsSystem::WriteErrorLine(const std::string& line) {
 }
 
 bool WindowsSystem::WriteStandardOutput(const std::string& text) {
-  return WriteText(::GetStdHandle(STD_OUTPUT_HANDLE), text);
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return WriteText(::GetStdHandle(STD_OUTPUT_HANDLE), lines);
 }
 
 void WindowsSystem::CatchInterrupts() { CatchConsoleControls(); }

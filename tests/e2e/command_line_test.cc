@@ -47,6 +47,7 @@ TEST(CommandLine, ABadCommandLineOrAMissingFolderIsRefusedBeforeAnyQuestion) {
       {{"--help", "--bogus"}, "unknown option '--bogus' (try --help)"},
       {{"--drive", c, "--drive", a, "stray"}, "unknown option 'stray' (try --help)"},
       {{"--version", "--drive"}, "--drive needs a value (try --help)"},
+      {{"--drive", c, "--drive", a, "--drive", "C=" + data}, "drive C: given twice"},
   };
   for (const Case& c : cases) {
     ProcessResult result = machine.RunWithArguments(c.arguments, "n\nn\n2\n");
@@ -69,8 +70,32 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   }
   ProcessResult version = machine.RunWithArguments({"--version"}, "");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("startwright ") + STARTWRIGHT_VERSION + "\n");
+  const std::string line_break = TestedPlatform() == Platform::kWindows ? "\r\n" : "\n";
+  EXPECT_EQ(version.out, std::string("startwright ") + STARTWRIGHT_VERSION + line_break +
+                             "Copyright (C) 2026 the Startwright developers" + line_break +
+                             "License MIT <https://opensource.org/licenses/MIT>." + line_break +
+                             "This is free software: you are free to change and redistribute it." +
+                             line_break + "There is NO WARRANTY, to the extent permitted by law." +
+                             line_break);
   EXPECT_EQ(version.err, "");
+}
+
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne) {
+  SKIP_ON(Platform::kWindows, "Wine itself takes the closed descriptors for its own files");
+  SKIP_ON(Platform::kDos, "the DOS program takes no options");
+  const char* chosen = std::getenv("STARTWRIGHT_TEST_PROGRAM");
+  const std::string program = chosen ? chosen : STARTWRIGHT_BINARY;
+  for (const char* option : {"--help", "-h", "--version"}) {
+    ProcessResult closed = RunProgram({option}, "", {.closed_stdout = true});
+    EXPECT_EQ(closed.status, 1) << option;
+    EXPECT_EQ(closed.err, "startwright: cannot write to standard output\n") << option;
+    ProcessResult full = RunProcess("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", program, option}, "");
+    EXPECT_EQ(full.status, 1) << option;
+    EXPECT_EQ(full.err, "startwright: cannot write to standard output\n") << option;
+    // With nowhere to say why, the status alone tells.
+    ProcessResult silent = RunProgram({option}, "", {.closed_output = true});
+    EXPECT_EQ(silent.status, 1) << option;
+  }
 }
 
 // Runs the program on the plain example machine with the answers n, y, 2

@@ -134,7 +134,7 @@ TEST(EndToEnd, TheCommandLineIsCheckedBeforeAnythingIsWritten) {
   EXPECT_NE(help.out.find("--data"), std::string::npos);
   ProcessResult version = machine.RunWithArguments({"--version"}, "");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 5);
 }
 
 TEST(EndToEnd, ClosedStandardHandlesNeverLeakIntoTheFloppy) {

@@ -37,10 +37,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (limits.closed_output) {
-      ::close(1);
-      ::close(2);
-    }
+    if (limits.closed_output || limits.closed_stdout) ::close(1);
+    if (limits.closed_output) ::close(2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

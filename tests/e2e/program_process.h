@@ -18,6 +18,7 @@ struct ProcessLimits {
   long file_size = -1;          // when not -1, no file may grow past this many bytes
   long address_space = -1;      // when not -1, the process may map at most this many bytes
   bool closed_output = false;   // start with standard output and error closed
+  bool closed_stdout = false;   // start with standard output closed, standard error open
   // When set, the process is sent `signal_number` as soon as `signal_when`
   // (asked about every millisecond with what it has written so far) says so.
   // Standard input then stays open until the process ends.

@@ -330,7 +330,13 @@ TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
   const std::string exe = (unpacked / "startwright.exe").string();
   ProcessResult help = RunProcess("/usr/bin/wine", {exe, "--help"}, "");
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_EQ(help.out, host::UsageText(WindowsPath((unpacked / "data").string())));
+  // Windows text: every line ends CR LF.
+  std::string usage;
+  for (char c : host::UsageText(WindowsPath((unpacked / "data").string()))) {
+    if (c == '\n') usage += '\r';
+    usage += c;
+  }
+  EXPECT_EQ(help.out, usage);
   ScopedTempDir floppy;
   const fs::path source = STARTWRIGHT_SOURCE_DIR;
   ProcessResult result = RunProcess(
