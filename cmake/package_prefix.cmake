@@ -1,7 +1,14 @@
-# Read by CPack for each package: the .deb installs into /usr, the archives
-# hold the installation's folders at their top.
+# Read by CPack for each package: the .deb installs into /usr and holds the
+# Debian forms of the licence and the changelog (component debian); the
+# archives hold the installation's folders at their top, with LICENSE and
+# CHANGELOG.md (component docs). See packaging.cmake.
+list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build)
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(extra debian)
 else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
+  set(extra docs)
 endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS ${build} ${CPACK_PACKAGE_NAME} Unspecified /
+                                 ${build} ${CPACK_PACKAGE_NAME} ${extra} /)
