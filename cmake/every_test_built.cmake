@@ -5,7 +5,7 @@
 # tests are built by that platform's configuration only, and the end-to-end
 # tests by the configurations that run them.
 set(test_targets startwright_core_tests startwright_host_tests startwright_e2e_tests
-    startwright_slow_tests)
+    startwright_slow_tests startwright_dosbox_run_tests)
 set(built_tests "")
 foreach(target IN LISTS test_targets)
   if(NOT TARGET ${target})

@@ -31,7 +31,15 @@ floppy and hard disk images, fixed VHDs and block devices. A run that fails
 leaves the floppy as it was.]])
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The values reach CPack as they stand, backslashes included.
+set(CPACK_VERBATIM_VARIABLES ON)
+# A program installed among the games (-DCMAKE_INSTALL_BINDIR=games) is in
+# Debian's section of them.
+if(CMAKE_INSTALL_BINDIR MATCHES "(^|/)games$")
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_prefix.cmake)
 

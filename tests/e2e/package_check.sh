@@ -1,44 +1,146 @@
 #!/usr/bin/env bash
 # Builds the packages and checks each as a user gets it: unpacked anywhere,
 # the program runs the example machine without --data, finding the data
-# installed with it, and the manual page and README are there.
+# installed with it; the manual page, README, licence and changelog are
+# there in the forms the package's users read; the program is stripped; and
+# lintian, mandoc and groff, where installed, have nothing to say. Then a
+# second build as a CMake user without GoogleTest makes it, linked
+# dynamically and installed into the games folder with --strip, is checked
+# the same way, with its .deb's dependencies.
 # Usage: package_check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
-source=$2
+source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
 version=$(sed -n 's/^project(startwright VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+arch=$(uname -m)
+failed=0
 
-check() {  # check NAME PREFIX: the unpacked installation at PREFIX
-  local name=$1 prefix=$2
-  for file in bin/startwright share/startwright/boot.dat share/startwright/include.lst \
-              share/startwright/remove.lst share/startwright/remove2.lst \
-              share/man/man1/startwright.1 share/doc/startwright/README.md; do
-    [ -f "$prefix/$file" ] || { echo "$name: no $file" >&2; exit 1; }
-  done
-  if ! grep -q "startwright $version" "$prefix/share/man/man1/startwright.1"; then
-    echo "$name: the manual page does not carry version $version" >&2
-    exit 1
-  fi
-  local floppy="$work/floppy-$name"
-  mkdir -p "$floppy"
-  (cd "$work" && printf 'n\ny\n2\n' | "$prefix/bin/startwright" --drive c="$source/examples/plain-dos" \
-      --drive a="$floppy" >/dev/null)
-  for file in autoexec.bat config.sys; do
-    if ! cmp -s "$floppy/$file" "$source/tests/expected/plain-dos/n-y-2/$file"; then
-      echo "$name: $file differs from the expected floppy" >&2
-      exit 1
-    fi
-  done
-  echo "$name: ok"
+fail() {
+  echo "$*" >&2
+  failed=1
 }
 
+quietly() {  # quietly LOG COMMAND...: runs COMMAND, its output shown only if it fails
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "failed: $*" >&2; exit 1; }
+}
+
+# The program has no symbol table, debug sections or the sections Debian
+# strips (.comment, .note).
+stripped() {  # stripped NAME PROGRAM
+  local sections
+  sections=$(readelf -S --wide "$2" | awk '$1 ~ /^\[/ {sub(/^ *\[ *[0-9]+\]/, ""); print $1}')
+  if grep -qE '^(\.symtab|\.debug.*|\.comment|\.note)$' <<<"$sections"; then
+    fail "$1: the program is not stripped: $(grep -E '^(\.symtab|\.debug.*|\.comment|\.note)$' <<<"$sections" | tr '\n' ' ')"
+  fi
+}
+
+manual_page() {  # manual_page NAME PAGE.gz
+  local page=$2 text
+  text=$(gzip -dc "$page")
+  grep -q "^\.TH STARTWRIGHT 1 [0-9]\{4\}-[0-9][0-9]-[0-9][0-9] \"startwright $version\"" <<<"$text" ||
+    fail "$1: the manual page's .TH gives no date and version $version"
+  for wanted in 'dosbox (1)' 'mtools (1)' '.BR \-h ", " \-\-help' '"$HOME"'; do
+    grep -qF -- "$wanted" <<<"$text" || fail "$1: the manual page does not say $wanted"
+  done
+  if command -v mandoc >/dev/null; then
+    local lint
+    lint=$(mandoc -T lint -W all "$page" 2>&1) || true
+    [ -z "$lint" ] || fail "$1: mandoc -T lint: $lint"
+  fi
+  if command -v groff >/dev/null; then
+    local warnings
+    warnings=$(gzip -dc "$page" | groff -ww -man -Tutf8 -z 2>&1) || true
+    [ -z "$warnings" ] || fail "$1: groff -ww: $warnings"
+  fi
+}
+
+# Unpacked at PREFIX: the files, the manual page, a run on the example.
+installation() {  # installation NAME PREFIX BINDIR DOCS...
+  local name=$1 prefix=$2 bindir=$3
+  shift 3
+  local file
+  for file in "$bindir/startwright" share/startwright/boot.dat share/startwright/include.lst \
+              share/startwright/remove.lst share/startwright/remove2.lst \
+              share/man/man1/startwright.1.gz share/doc/startwright/README.md "$@"; do
+    [ -f "$prefix/$file" ] || fail "$name: no $file"
+  done
+  [ -e "$prefix/share/man/man1/startwright.1" ] && fail "$name: the manual page is not gzipped"
+  manual_page "$name" "$prefix/share/man/man1/startwright.1.gz"
+  stripped "$name" "$prefix/$bindir/startwright"
+  local floppy="$work/floppy-$name"
+  mkdir -p "$floppy"
+  (cd "$work" && printf 'n\ny\n2\n' | "$prefix/$bindir/startwright" --drive c="$source/examples/plain-dos" \
+      --drive a="$floppy" >/dev/null) || fail "$name: the run on the example machine failed"
+  for file in autoexec.bat config.sys; do
+    cmp -s "$floppy/$file" "$source/tests/expected/plain-dos/n-y-2/$file" ||
+      fail "$name: $file differs from the expected floppy"
+  done
+}
+
+# The .deb's own: its Debian documents, its description, lintian.
+debian_package() {  # debian_package NAME DEB
+  local name=$1 deb=$2 unpacked=$work/$1
+  dpkg-deb -x "$deb" "$unpacked"
+  local doc=$unpacked/usr/share/doc/startwright
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
+    fail "$name: the copyright file is not in Debian's machine-readable format"
+  grep -qF "$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
+    fail "$name: the copyright file does not carry LICENSE's copyright line"
+  gzip -dc "$doc/changelog.gz" >"$work/$name.changelog"
+  if command -v dpkg-parsechangelog >/dev/null; then
+    local versions
+    versions=$(dpkg-parsechangelog -l "$work/$name.changelog" --all -S Version 2>&1 | tr '\n' ' ')
+    [ "$versions" = "$(sed -n 's/^## \([^ ]*\) .*/\1/p' "$source/CHANGELOG.md" | tr '\n' ' ')" ] ||
+      fail "$name: the changelog gives the versions '$versions', not those of CHANGELOG.md"
+  fi
+  [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "$name: no long description"
+  if command -v lintian >/dev/null; then
+    local said
+    said=$(lintian --allow-root -EvI --pedantic "$deb" 2>&1) || true
+    if [ -n "$said" ]; then echo "$said" | sed "s/^/$name: lintian: /"; else echo "$name: lintian: nothing to say"; fi
+    if grep -qE '^[EW]: ' <<<"$said"; then fail "$name: lintian has errors or warnings"; fi
+  fi
+}
+
+echo "== the packages of $build"
+quietly "$work/package.log" cmake --build "$build" --target package
 mkdir "$work/tgz"
-tar -xzf "$build/startwright-$version-linux-$(uname -m).tar.gz" -C "$work/tgz"
-check tar.gz "$work/tgz/startwright-$version-linux-$(uname -m)"
+tar -xzf "$build/startwright-$version-linux-$arch.tar.gz" -C "$work/tgz"
+installation tar.gz "$work/tgz/startwright-$version-linux-$arch" bin \
+  share/doc/startwright/LICENSE share/doc/startwright/CHANGELOG.md
+cmp -s "$work/tgz/startwright-$version-linux-$arch/share/doc/startwright/LICENSE" "$source/LICENSE" ||
+  fail "tar.gz: LICENSE is not the source's"
 deb=$(ls "$build"/startwright_"$version"_*.deb)
-dpkg-deb -x "$deb" "$work/deb"
-[ -z "$(dpkg-deb -f "$deb" Depends)" ] || { echo "deb: depends on something" >&2; exit 1; }
-check deb "$work/deb/usr"
+debian_package deb "$deb"
+installation deb "$work/deb/usr" bin share/doc/startwright/copyright share/doc/startwright/changelog.gz
+if grep -q '^STARTWRIGHT_STATIC:BOOL=ON' "$build/CMakeCache.txt"; then
+  [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "deb: the static program depends on something"
+  [ -f "$work/deb/usr/share/lintian/overrides/startwright" ] || fail "deb: no lintian override"
+fi
+
+echo "== a build without GoogleTest, linked dynamically, installed into games/"
+other=$work/build
+cmake -S "$source" -B "$other" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DSTARTWRIGHT_STATIC=OFF \
+  -DCMAKE_INSTALL_BINDIR=games >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+said=$(grep -c 'GoogleTest' "$work/configure.log" || true)
+[ "$said" = 1 ] || fail "without GoogleTest, the configuration says so $said times, not once"
+quietly "$work/build.log" cmake --build "$other" -j "$(nproc)"
+[ -e "$other/tests" ] && fail "without GoogleTest, the tests are still configured"
+DESTDIR=$work/installed quietly "$work/install.log" cmake --install "$other" --strip --prefix /usr/local
+installation install "$work/installed/usr/local" games \
+  share/doc/startwright/LICENSE share/doc/startwright/CHANGELOG.md
+(cd "$other" && quietly "$work/cpack.log" cpack -G DEB)
+dynamic=$(ls "$other"/startwright_"$version"_*.deb)
+debian_package dynamic "$dynamic"
+dpkg-deb -f "$dynamic" Depends | grep -q 'libc6' ||
+  fail "dynamic: the .deb does not depend on the C library: '$(dpkg-deb -f "$dynamic" Depends)'"
+[ -e "$work/dynamic/usr/share/lintian/overrides/startwright" ] &&
+  fail "dynamic: a lintian override for a program that is not static"
+[ "$(dpkg-deb -f "$dynamic" Section)" = games ] || fail "dynamic: a program in games/ outside section games"
+
+[ "$failed" = 0 ] && echo "all packages: ok"
+exit "$failed"

@@ -324,9 +324,11 @@ TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
   std::string unpack = std::string("cd \"") + folder.string() + "\" && \"" + STARTWRIGHT_CMAKE +
                        "\" -E tar xf \"" + zip.string() + "\"";
   ASSERT_EQ(std::system(unpack.c_str()), 0);
-  const fs::path unpacked = folder / zip.stem();
+  // One folder, named as the README's steps name it, whatever the version.
+  const fs::path unpacked = folder / "startwright";
   ASSERT_TRUE(fs::exists(unpacked / "startwright.exe"));
-  ASSERT_TRUE(fs::exists(unpacked / "README.md"));
+  ASSERT_TRUE(fs::exists(unpacked / "README.TXT"));
+  ASSERT_TRUE(fs::exists(unpacked / "LICENSE.TXT"));
   const std::string exe = (unpacked / "startwright.exe").string();
   ProcessResult help = RunProcess("/usr/bin/wine", {exe, "--help"}, "");
   EXPECT_EQ(help.status, 0) << help.err;
