@@ -647,7 +647,8 @@ TEST(WindowsSystem, TextForTheUserGoesToAPipeAsUtf8) {
   const std::string text = "default: C:\\Start Wright \xc3\xbc Jos\xc3\xa9\\data\n";
   EXPECT_TRUE(system.WriteStandardOutput(text));
   system.WriteErrorLine("startwright: J\xc3\xbcrgen");
-  EXPECT_EQ(output.Take(), text);
+  // The help and the version are Windows text: their lines end CR LF.
+  EXPECT_EQ(output.Take(), "default: C:\\Start Wright \xc3\xbc Jos\xc3\xa9\\data\r\n");
   EXPECT_EQ(error.Take(), "startwright: J\xc3\xbcrgen\n");
   output.CloseReader();
   EXPECT_FALSE(system.WriteStandardOutput(text));
