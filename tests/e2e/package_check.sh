@@ -106,6 +106,22 @@ debian_package() {  # debian_package NAME DEB
   fi
 }
 
+# A static program depends on nothing and its .deb says to lintian that it
+# is meant; a dynamic one depends on the C library, and has no override.
+dependencies() {  # dependencies NAME DEB BINDIR, after debian_package NAME DEB
+  local name=$1 depends
+  depends=$(dpkg-deb -f "$2" Depends)
+  if readelf -l "$work/$name/usr/$3/startwright" | grep -q INTERP; then
+    grep -q 'libc6' <<<"$depends" || fail "$name: the dynamic program does not depend on the C library: '$depends'"
+    [ -e "$work/$name/usr/share/lintian/overrides/startwright" ] &&
+      fail "$name: a lintian override for a program that is not static"
+  else
+    [ -z "$depends" ] || fail "$name: the static program depends on '$depends'"
+    [ -f "$work/$name/usr/share/lintian/overrides/startwright" ] || fail "$name: no lintian override"
+  fi
+  return 0
+}
+
 echo "== the packages of $build"
 quietly "$work/package.log" cmake --build "$build" --target package
 mkdir "$work/tgz"
@@ -117,10 +133,7 @@ cmp -s "$work/tgz/startwright-$version-linux-$arch/share/doc/startwright/LICENSE
 deb=$(ls "$build"/startwright_"$version"_*.deb)
 debian_package deb "$deb"
 installation deb "$work/deb/usr" bin share/doc/startwright/copyright share/doc/startwright/changelog.gz
-if grep -q '^STARTWRIGHT_STATIC:BOOL=ON' "$build/CMakeCache.txt"; then
-  [ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "deb: the static program depends on something"
-  [ -f "$work/deb/usr/share/lintian/overrides/startwright" ] || fail "deb: no lintian override"
-fi
+dependencies deb "$deb" bin
 
 echo "== a build without GoogleTest, linked dynamically, installed into games/"
 other=$work/build
@@ -136,10 +149,7 @@ installation install "$work/installed/usr/local" games \
 (cd "$other" && quietly "$work/cpack.log" cpack -G DEB)
 dynamic=$(ls "$other"/startwright_"$version"_*.deb)
 debian_package dynamic "$dynamic"
-dpkg-deb -f "$dynamic" Depends | grep -q 'libc6' ||
-  fail "dynamic: the .deb does not depend on the C library: '$(dpkg-deb -f "$dynamic" Depends)'"
-[ -e "$work/dynamic/usr/share/lintian/overrides/startwright" ] &&
-  fail "dynamic: a lintian override for a program that is not static"
+dependencies dynamic "$dynamic" games
 [ "$(dpkg-deb -f "$dynamic" Section)" = games ] || fail "dynamic: a program in games/ outside section games"
 
 [ "$failed" = 0 ] && echo "all packages: ok"
