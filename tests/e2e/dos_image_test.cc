@@ -464,18 +464,21 @@ TEST_F(DosImage, TheRunnerTakesAnImageOnlyForDriveAAndOnlyOfAFloppysSize) {
   FloppyImage image(dir.path() / "floppy.img");
   const std::string odd = dir.Write("odd.img", std::string(1000, 'x')).string();
   const std::string folder = dir.Folder("c").string();
+  const std::string floppy = dir.Folder("a").string();
   struct Case {
     std::vector<std::string> drives;
     const char* complaint;
   } cases[] = {
       {{"c=" + image.path().string(), "a=" + folder}, "drive C: '"},
-      {{"c=" + folder, "d=" + image.path().string()}, "drive D: '"},
+      {{"c=" + folder, "a=" + floppy, "d=" + image.path().string()}, "drive D: '"},
       {{"c=" + folder, "a=" + odd}, "(1000 bytes) is not a floppy image"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.drives[0] + " " + c.drives[1]);
-    std::vector<std::string> arguments = {"--drive", c.drives[0], "--drive", c.drives[1],
-                                          "--data", folder};
+    std::vector<std::string> arguments = {"--data", folder};
+    for (const std::string& drive : c.drives) {
+      arguments.insert(arguments.end(), {"--drive", drive});
+    }
+    SCOPED_TRACE(testing::PrintToString(arguments));
     ProcessResult result = RunProgram(arguments, kAnswers);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
