@@ -126,11 +126,7 @@ install(FILES ${debian_files}/copyright ${debian_files}/changelog.gz
 get_target_property(link_options startwright LINK_OPTIONS)
 if("-static" IN_LIST link_options)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-    string(REGEX REPLACE "^/" "" STARTWRIGHT_DEB_PROGRAM ${CMAKE_INSTALL_BINDIR}/startwright)
-  else()
-    set(STARTWRIGHT_DEB_PROGRAM usr/${CMAKE_INSTALL_BINDIR}/startwright)
-  endif()
+  string(REGEX REPLACE "^/" "" STARTWRIGHT_DEB_PROGRAM ${STARTWRIGHT_USR_BINDIR}/startwright)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/lintian-overrides.in
                  ${debian_files}/lintian-overrides @ONLY)
   install(FILES ${debian_files}/lintian-overrides DESTINATION share/lintian/overrides
