@@ -31,11 +31,10 @@ quietly() {  # quietly LOG COMMAND...: runs COMMAND, its output shown only if it
 # The program has no symbol table, debug sections or the sections Debian
 # strips (.comment, .note).
 stripped() {  # stripped NAME PROGRAM
-  local sections
-  sections=$(readelf -S --wide "$2" | awk '$1 ~ /^\[/ {sub(/^ *\[ *[0-9]+\]/, ""); print $1}')
-  if grep -qE '^(\.symtab|\.debug.*|\.comment|\.note)$' <<<"$sections"; then
-    fail "$1: the program is not stripped: $(grep -E '^(\.symtab|\.debug.*|\.comment|\.note)$' <<<"$sections" | tr '\n' ' ')"
-  fi
+  local left
+  left=$(readelf -S --wide "$2" | awk '$1 ~ /^\[/ {sub(/^ *\[ *[0-9]+\]/, ""); print $1}' |
+         grep -E '^(\.symtab|\.debug.*|\.comment|\.note)$' | tr '\n' ' ' || true)
+  [ -z "$left" ] || fail "$1: the program is not stripped: $left"
 }
 
 manual_page() {  # manual_page NAME PAGE.gz

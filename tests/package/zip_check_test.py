@@ -126,10 +126,10 @@ def unpacked(zip_path, folder):
         return {info.filename[len(folder):]: archive.read(info) for info in archive.infolist()}
 
 
-def write_zip(path, folder, entries):
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+def write_zip(path, folder, entries, method_of=lambda name: zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(path, "w") as archive:
         for name, data in entries.items():
-            archive.writestr(folder + name, data)
+            archive.writestr(folder + name, data, compress_type=method_of(name))
 
 
 def entry_faults(options, work):
@@ -138,10 +138,8 @@ def entry_faults(options, work):
     entries = unpacked(options.zip, folder)
     path = work / "bzip2" / Path(options.zip).name
     path.parent.mkdir()
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in entries.items():
-            method = zipfile.ZIP_BZIP2 if name == "README.TXT" else zipfile.ZIP_DEFLATED
-            archive.writestr(folder + name, data, compress_type=method)
+    write_zip(path, folder, entries,
+              lambda name: zipfile.ZIP_BZIP2 if name == "README.TXT" else zipfile.ZIP_DEFLATED)
     yield "an entry compressed with bzip2", path, "README.TXT: compression method 12"
 
 
