@@ -121,6 +121,15 @@ std::string LongFolder(const RunnerPlace& place) {
   return path;
 }
 
+// `arguments` with every letter but Y (and Z, DOSBox's own) and those it
+// maps already mapped to `folder`: one letter is left for the runner.
+std::vector<std::string> EveryLetterButY(std::vector<std::string> arguments, const std::string& folder) {
+  for (char letter : std::string("BDEFGHIJKLMNOPQRSTUVWX")) {
+    arguments.insert(arguments.end(), {"--drive", std::string(1, letter) + "=" + folder});
+  }
+  return arguments;
+}
+
 TEST(DosboxRunner, ABadCommandLineIsOneLineBeforeDosboxStarts) {
   RunnerPlace place;
   const std::string c = "c=" + place.Path("c"), a = "a=" + place.Path("a");
@@ -130,12 +139,10 @@ TEST(DosboxRunner, ABadCommandLineIsOneLineBeforeDosboxStarts) {
   const std::string kNoBootSector =
       "' has no FAT boot sector DOSBox can mount (0 bytes per sector); give a FAT floppy image, "
       "such as one mformat -C -f 1440 makes";
-  // Every letter but Y (and Z, DOSBox's own) mapped leaves one for the
-  // runner's own files, and none for the data folder.
-  std::vector<std::string> all_but_y = {"--drive", c, "--drive", a, "--data", data};
-  for (char letter : std::string("BDEFGHIJKLMNOPQRSTUVWX")) {
-    all_but_y.insert(all_but_y.end(), {"--drive", std::string(1, letter) + "=" + place.Path("e")});
-  }
+  // Every letter but Y mapped leaves one for the runner's own files, and
+  // none for the data folder.
+  const std::vector<std::string> all_but_y =
+      EveryLetterButY({"--drive", c, "--drive", a, "--data", data}, place.Path("e"));
   struct Case {
     std::vector<std::string> arguments;
     std::string error;
@@ -218,10 +225,8 @@ TEST(DosboxRunner, GoodArgumentsStartDosbox) {
   RunnerPlace place;
   const std::string c = "c=" + place.Path("c"), a = "a=" + place.Path("a");
   // Every letter but Y mapped, with the data folder one of theirs.
-  std::vector<std::string> all_but_y = {"--drive", c, "--drive", a, "--data", place.Path("e")};
-  for (char letter : std::string("BDEFGHIJKLMNOPQRSTUVWX")) {
-    all_but_y.insert(all_but_y.end(), {"--drive", std::string(1, letter) + "=" + place.Path("e")});
-  }
+  const std::vector<std::string> all_but_y =
+      EveryLetterButY({"--drive", c, "--drive", a, "--data", place.Path("e")}, place.Path("e"));
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
