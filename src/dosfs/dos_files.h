@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dosfs/far_word_lists.h"
 #include "dosfs/sizes.h"
 
 namespace dosfs {
@@ -34,6 +35,16 @@ enum class Action {
   kInUse,        // the record names a run of another machine or platform
   kReadBack,     // a file reads back different from what was written
   kRemove,       // a file the program meant to remove is left (not a report)
+};
+
+// What tells one state of a file from another: its size, when it last
+// changed and, where the platform can tell, which file it is. Two stamps
+// that are equal name the same file unchanged, as far as the platform knows.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;     // in the platform's own measure
+  std::uint64_t identity[2] = {};  // the platform's file identity; zero where it has none
+  bool operator==(const FileStamp&) const = default;
 };
 
 // What a replacement record's owner is, as this platform can tell.
@@ -89,6 +100,18 @@ class DosFiles {
   // case, for writing, with the archive attribute. Returns kNoHandle when
   // refused; nothing is changed then.
   virtual Handle CreateNew(std::string_view path) = 0;
+
+  // The stamp of an open file. Returns false where the platform cannot tell;
+  // the file then counts as changed every time it is read.
+  virtual bool StampOf(Handle handle, FileStamp& stamp) {
+    static_cast<void>(handle);
+    static_cast<void>(stamp);
+    return false;
+  }
+
+  // Word lists held beyond the program's own memory, where the platform
+  // has such memory; nullptr where it has none.
+  virtual FarWordLists* far_word_lists() { return nullptr; }
 
   // Moves the position of an open file to `offset` bytes from its start:
   // the next Read or Write starts there.
