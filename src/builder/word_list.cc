@@ -29,11 +29,18 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
   // Plain words are counted on the first reading, so that a second one can
   // place them; the matcher's words are collected on the first.
   if (plain) plain_words_.emplace();
+  // The far list is filled beside the near form's first reading, so that a
+  // far list that runs out of memory leaves that reading to go on.
+  far_lists_ = files.far_word_lists();
+  if (far_lists_ != nullptr) far_list_ = far_lists_->Begin();
   std::vector<std::string> words;
   std::size_t bytes = 0;
   bool held = true;
   ScanWords([&](const std::string& word) {
     empty_ = false;
+    if (far_list_ != dosfs::FarWordLists::kNoList && !far_lists_->Add(far_list_, word)) {
+      far_list_ = dosfs::FarWordLists::kNoList;
+    }
     bytes += word.size();
     if (held && bytes > sizes.held_word_bytes) {
       held = false;
@@ -43,7 +50,9 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
     if (held && !plain) words.push_back(word);
     return false;
   });
-  if (!held) {
+  if (FinishFar() || empty_) {
+    plain_words_.reset();  // nothing more to read
+  } else if (!held) {
     plain_words_.reset();  // read again for every test
   } else if (plain) {
     ScanWords([&](const std::string& word) {
@@ -55,7 +64,22 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
   }
 }
 
+WordList::~WordList() {
+  if (far_list_ != dosfs::FarWordLists::kNoList) far_lists_->Release(far_list_);
+}
+
+bool WordList::FinishFar() {
+  if (far_list_ == dosfs::FarWordLists::kNoList) return false;
+  if (!empty_ && far_lists_->Finish(far_list_)) return true;
+  // An empty list needs no memory; one that ran out has been released.
+  if (empty_) far_lists_->Release(far_list_);
+  far_list_ = dosfs::FarWordLists::kNoList;
+  return false;
+}
+
 bool WordList::FoundIn(std::string_view text) {
+  if (empty_) return false;
+  if (far_list_ != dosfs::FarWordLists::kNoList) return far_lists_->FoundIn(far_list_, text);
   if (matcher_) return matcher_->FoundIn(text);
   if (plain_words_) return plain_words_->FoundIn(text);
   return ScanWords([text](const std::string& word) { return textio::Contains(text, word); });

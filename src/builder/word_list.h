@@ -7,18 +7,25 @@
 
 #include "builder/plain_words.h"
 #include "builder/word_matcher.h"
+#include "dosfs/far_word_lists.h"
 #include "textio/output_stream.h"
 
 namespace builder {
 
 // The words of a word list (white-space separated, comment words skipped),
-// ready to be looked for in lines. A list whose words fit the platform's
-// sizes is read once and held, in the form the platform chose (a matcher or
-// plain words); a larger one is read again from its file for every test. A
-// list that cannot be opened or read ends the program with its report.
+// ready to be looked for in lines. Where the platform has memory beyond its
+// own for word lists, the list is held there from its first reading while
+// that memory lasts. Otherwise a list whose words fit the platform's sizes
+// is held in the form the platform chose (a matcher, collected on the first
+// reading, or plain words, counted on the first and placed on a second); a
+// larger one is read again from its file for every test. A list that
+// cannot be opened or read ends the program with its report.
 class WordList {
  public:
   WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name);
+  WordList(const WordList&) = delete;
+  WordList& operator=(const WordList&) = delete;
+  ~WordList();
 
   bool empty() const { return empty_; }
   // True when some word of the list occurs in `text`.
@@ -29,11 +36,16 @@ class WordList {
   // returns true; returns whether it did.
   template <typename Take>
   bool ScanWords(Take take) const;
+  // Finishes the far list after the first reading; false when the list is
+  // not held there (no far memory, too little of it, or no word to hold).
+  bool FinishFar();
 
   dosfs::DosFiles& files_;
   textio::OutputStream& console_;
   std::string_view name_;
   bool empty_ = true;
+  dosfs::FarWordLists* far_lists_ = nullptr;
+  dosfs::FarWordLists::List far_list_ = dosfs::FarWordLists::kNoList;
   std::optional<WordMatcher> matcher_;
   std::optional<PlainWords> plain_words_;
 };

@@ -15,4 +15,11 @@ bool MovePosition(dosfs::Handle handle, From from, std::uint32_t offset, std::ui
   return true;
 }
 
+bool PositionAndSize(dosfs::Handle handle, std::uint32_t& position, std::uint32_t& size) {
+  std::uint32_t back = 0;
+  return MovePosition(handle, From::kHere, 0, position) &&
+         MovePosition(handle, From::kEnd, 0, size) &&
+         MovePosition(handle, From::kStart, position, back);
+}
+
 }  // namespace msdos

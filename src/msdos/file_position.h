@@ -14,6 +14,9 @@ enum class From : std::uint8_t { kStart = 0, kHere = 1, kEnd = 2 };
 // gives the new one (from the start).
 bool MovePosition(dosfs::Handle handle, From from, std::uint32_t offset, std::uint32_t& position);
 
+// The file's position and size, the position left as it was.
+bool PositionAndSize(dosfs::Handle handle, std::uint32_t& position, std::uint32_t& size);
+
 }  // namespace msdos
 
 #endif  // STARTWRIGHT_MSDOS_FILE_POSITION_H_

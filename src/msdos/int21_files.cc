@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "msdos/dos_far_word_lists.h"
 #include "msdos/dos_name.h"
 #include "msdos/file_position.h"
 #include "msdos/found_name.h"
@@ -113,6 +114,9 @@ Handle CreateFresh(const DosName& name, std::uint16_t attributes) {
   return CallDos(call) ? static_cast<Handle>(call.ax) : kNoHandle;
 }
 
+// One for the program: there is one conventional memory.
+DosFarWordLists g_far_word_lists;
+
 }  // namespace
 
 Int21Files::Int21Files() : DosFiles(dosfs::kDosSizes) {}
@@ -199,6 +203,22 @@ bool Int21Files::Seek(Handle handle, std::uint32_t offset) {
   std::uint32_t position = 0;
   return MovePosition(handle, From::kStart, offset, position) && position == offset;
 }
+
+bool Int21Files::StampOf(Handle handle, dosfs::FileStamp& stamp) {
+  std::uint32_t position = 0;
+  std::uint32_t size = 0;
+  if (!PositionAndSize(handle, position, size)) return false;
+  Registers call;
+  call.ax = 0x5700;
+  call.bx = static_cast<std::uint16_t>(handle);
+  if (!CallDos(call)) return false;
+  stamp = dosfs::FileStamp{};
+  stamp.size = size;
+  stamp.modified = static_cast<std::uint32_t>(call.dx) << 16 | call.cx;  // date, time
+  return true;
+}
+
+dosfs::FarWordLists* Int21Files::far_word_lists() { return &g_far_word_lists; }
 
 bool Int21Files::Exists(std::string_view path) {
   DosName name(path);

@@ -23,6 +23,11 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
   bool Close(dosfs::Handle handle) override;
   dosfs::Handle CreateNew(std::string_view path) override;
   bool Seek(dosfs::Handle handle, std::uint32_t offset) override;
+  // The size and DOS's date and time of the last write; DOS knows no
+  // identity of a file.
+  bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
+  // Held in the conventional memory beyond the program's segment.
+  dosfs::FarWordLists* far_word_lists() override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
   // DOS names ignore case: whatever stands at the name stands at exactly it.

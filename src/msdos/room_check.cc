@@ -33,14 +33,6 @@ bool RoomOf(std::uint8_t drive, DriveRoom& room) {
   return true;
 }
 
-// The file's position and size, the position left as it was.
-bool PositionAndSize(dosfs::Handle handle, std::uint32_t& position, std::uint32_t& size) {
-  std::uint32_t back = 0;
-  return MovePosition(handle, From::kHere, 0, position) &&
-         MovePosition(handle, From::kEnd, 0, size) &&
-         MovePosition(handle, From::kStart, position, back);
-}
-
 }  // namespace
 
 bool HasRoomFor(dosfs::Handle handle, std::uint16_t count) {
