@@ -21,14 +21,17 @@ SECTIONS
   /* The data segment starts one paragraph below the data image. */
   __data_paragraphs = (__data_image >> 4) - 1;
 
+  /* Each data section is loaded at the same distance from its address as
+     the first: an alignment of its own would otherwise move the one and
+     not the other, and the section would be loaded beside its place. */
   .rodata 0x10 : AT(__data_image) { *(.rodata .rodata.*) }
-  .init_array : {
+  .init_array : AT(__data_image + ADDR(.init_array) - ADDR(.rodata)) {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
     KEEP(*(.init_array .ctors))
     __init_array_end = .;
   }
-  .data : { *(.data .data.*) }
+  .data : AT(__data_image + ADDR(.data) - ADDR(.rodata)) { *(.data .data.*) }
   /* Not in the file: cleared by the start-up code. */
   .bss (NOLOAD) : {
     __bss_start = .;
