@@ -16,15 +16,15 @@ namespace msdos {
 // reads or writes at offsets from it that must stay at most FFFFh:
 //
 //   void UseFs(std::uint16_t segment);
-//   std::uint8_t FsByte(std::uint32_t offset);
-//   std::uint16_t FsWord(std::uint32_t offset);
-//   void SetFsByte(std::uint32_t offset, std::uint8_t value);
-//   void SetFsWord(std::uint32_t offset, std::uint16_t value);
 //   void UseGs(std::uint16_t segment);
+//   std::uint16_t FsWord(std::uint32_t offset);
+//   void SetFsWord(std::uint32_t offset, std::uint16_t value);
+//   std::uint8_t GsByte(std::uint32_t offset);
 //   std::uint16_t GsWord(std::uint32_t offset);
+//   void SetGsWord(std::uint32_t offset, std::uint16_t value);
 //   // Whether the `count` (> 0) bytes at GS:offset are those of `text`.
 //   bool GsHolds(std::uint32_t offset, const unsigned char* text, std::uint16_t count);
-//   void Clear(FarPiece piece);                  // zero bytes
+//   void Clear(FarPiece piece);                 // zero bytes
 //   void Copy(FarPiece to, const char* from);   // from the program's segment
 //
 // The DOS program's Memory does that with the processor's segment
@@ -32,17 +32,22 @@ namespace msdos {
 // runs the same code.
 //
 // Each list owns chunks of its own (FarChunks), in which it places, one
-// after the other:
-// - a table of 4,096 buckets, chosen by a hash of a word's first three
-//   bytes, each the segment of the first record of its chain (0: none);
-// - the records of the words of three bytes or more, each at the start of
-//   a paragraph, so that one segment names it: the segment of the next
-//   record of its bucket (0 at the end), the word's length, the word;
-// - where the list has words of one or two bytes, a bit for each byte
-//   value and a bit for each pair of bytes (8 KB), set for those words.
+// after the other, objects that each start a paragraph, so that a segment
+// alone names one:
+// - a record for each word of three bytes or more: the segment of the next
+//   record of its chain (0 at the end), the word's length, the word;
+// - where the list has words of one or two bytes, a table of the 256 byte
+//   values, each 1 where a word is that byte, else the segment of a chain
+//   of the words of two bytes that begin with it (records of the next
+//   segment and the second byte), else 0;
+// - once the list is finished, and its size known, a table of buckets, a
+//   power of two of them at least four times the count of records, each
+//   the segment of the first record of a chain: the records whose first
+//   three bytes hash to that bucket.
 // At each position of a text its next three bytes give a bucket; an empty
 // one, as most are, rejects the position with one load, and a full one
-// compares only its few words.
+// compares only its few words. The table of short words costs a load per
+// position, and only for a list that has such words.
 template <typename Memory>
 class FarWordStore : public dosfs::FarWordLists {
  private:
@@ -63,13 +68,6 @@ class FarWordStore : public dosfs::FarWordLists {
       if (slots_[list].in_use) continue;
       slots_[list] = Slot{};
       slots_[list].in_use = true;
-      std::uint16_t table = Take(list, ParagraphsFor(kTableBytes));
-      if (table == 0) {
-        Release(list);
-        return kNoList;
-      }
-      ClearBlock(table, kTableBytes);
-      slots_[list].table = table;
       return list;
     }
     return kNoList;
@@ -77,10 +75,6 @@ class FarWordStore : public dosfs::FarWordLists {
 
   bool Add(List list, std::string_view word) override {
     if (!Holds(list) || slots_[list].finished) return false;
-    if (word.empty()) {
-      slots_[list].has_empty = true;
-      return true;
-    }
     if (word.size() < kKeyBytes ? AddShort(list, word) : AddLong(list, word)) return true;
     Release(list);
     return false;
@@ -88,6 +82,10 @@ class FarWordStore : public dosfs::FarWordLists {
 
   bool Finish(List list) override {
     if (!Holds(list) || slots_[list].finished) return false;
+    if (!MakeBuckets(list)) {
+      Release(list);
+      return false;
+    }
     slots_[list].finished = true;
     return true;
   }
@@ -98,8 +96,8 @@ class FarWordStore : public dosfs::FarWordLists {
     if (slot.has_empty) return true;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
-    if (slot.shorts != 0 && ShortFound(slot.shorts, at, end)) return true;
-    return slot.has_long && LongFound(slot.table, at, end);
+    if (slot.shorts != 0) return Search<true>(slot, at, end);
+    return slot.buckets != 0 && Search<false>(slot, at, end);
   }
 
   void Release(List list) override {
@@ -110,21 +108,22 @@ class FarWordStore : public dosfs::FarWordLists {
 
  private:
   static constexpr std::uint32_t kKeyBytes = 3;
-  static constexpr unsigned kBucketBits = 12;
-  static constexpr std::uint32_t kTableBytes = 2u << kBucketBits;
-  static constexpr std::uint32_t kPairBits = 1u << 16;
-  static constexpr std::uint32_t kSingleBits = 1u << 8;
-  static constexpr std::uint32_t kShortsBytes = (kSingleBits + kPairBits) / 8;
+  static constexpr std::uint32_t kFewestBuckets = 64;
+  static constexpr std::uint32_t kMostBuckets = 1u << 14;  // 32 KB of table
+  static constexpr std::uint16_t kSingle = 1;                // in the table of short words
+  static constexpr std::uint32_t kShortsBytes = 2 * 256;
 
   struct Slot {
     bool in_use = false;
     bool finished = false;
     bool has_empty = false;
-    bool has_long = false;
-    std::uint16_t table = 0;   // the bucket table's segment
-    std::uint16_t shorts = 0;  // the bits of the short words' segment, 0 for none
-    std::uint16_t next = 0;    // where the list's next object goes
-    std::uint32_t left = 0;    // paragraphs left from there in the list's last run of chunks
+    std::uint16_t shorts = 0;   // the table of short words, 0 for none
+    std::uint16_t records = 0;  // while adding, the last record added (a chain through all)
+    std::uint16_t buckets = 0;  // once finished, the bucket table, 0 for none
+    std::uint32_t count = 0;    // records
+    std::uint32_t mask = 0;     // of a bucket's offset in the table
+    std::uint16_t next = 0;     // where the list's next object goes
+    std::uint32_t left = 0;     // paragraphs left from there in the list's last run of chunks
   };
 
   bool Holds(List list) const { return list >= 0 && list < kMostLists && slots_[list].in_use; }
@@ -132,8 +131,8 @@ class FarWordStore : public dosfs::FarWordLists {
 
   // The offset in the table of the bucket of a word whose first three
   // bytes are the low 24 bits of `key`, the first the highest.
-  static std::uint32_t BucketOffset(std::uint32_t key) {
-    return ((key & 0xffffff) * 0x9e3779b1u) >> (31 - kBucketBits) & ~1u;
+  static std::uint32_t BucketOffset(std::uint32_t key, std::uint32_t mask) {
+    return ((key & 0xffffff) * 0x9e3779b1u) >> 15 & mask;
   }
 
   // The segment of `paragraphs` paragraphs of the list's own memory, or 0.
@@ -152,8 +151,13 @@ class FarWordStore : public dosfs::FarWordLists {
     return segment;
   }
 
-  void ClearBlock(std::uint16_t segment, std::uint32_t bytes) {
-    ForEachPiece(LinearOf({segment, 0}), bytes, [this](FarPiece piece) { memory_.Clear(piece); });
+  // A cleared block of `bytes` bytes of the list's own, or 0.
+  std::uint16_t TakeCleared(List list, std::uint32_t bytes) {
+    std::uint16_t segment = Take(list, ParagraphsFor(bytes));
+    if (segment != 0) {
+      ForEachPiece(LinearOf({segment, 0}), bytes, [this](FarPiece piece) { memory_.Clear(piece); });
+    }
+    return segment;
   }
 
   bool AddLong(List list, std::string_view word) {
@@ -161,61 +165,100 @@ class FarWordStore : public dosfs::FarWordLists {
     const auto length = static_cast<std::uint16_t>(word.size());
     std::uint16_t record = Take(list, ParagraphsFor(kRecordHeader + length));
     if (record == 0) return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-    std::uint32_t bucket = BucketOffset(std::uint32_t{bytes[0]} << 16 | bytes[1] << 8 | bytes[2]);
-    memory_.UseFs(slots_[list].table);
-    std::uint16_t next = memory_.FsWord(bucket);
-    memory_.SetFsWord(bucket, record);
+    Slot& slot = slots_[list];
     memory_.UseFs(record);
-    memory_.SetFsWord(0, next);
+    memory_.SetFsWord(0, slot.records);
     memory_.SetFsWord(2, length);
     const char* from = word.data();
     ForEachPiece(LinearOf({record, kRecordHeader}), length, [&](FarPiece piece) {
       memory_.Copy(piece, from);
       from += piece.bytes;
     });
-    slots_[list].has_long = true;
+    slot.records = record;
+    ++slot.count;
     return true;
   }
 
   bool AddShort(List list, std::string_view word) {
     Slot& slot = slots_[list];
-    if (slot.shorts == 0) {
-      std::uint16_t shorts = Take(list, ParagraphsFor(kShortsBytes));
-      if (shorts == 0) return false;
-      ClearBlock(shorts, kShortsBytes);
-      slot.shorts = shorts;
+    if (word.empty()) {
+      slot.has_empty = true;
+      return true;
     }
-    const auto first = static_cast<unsigned char>(word[0]);
-    std::uint32_t bit = word.size() == 1
-                            ? first
-                            : kSingleBits + (first << 8 | static_cast<unsigned char>(word[1]));
+    if (slot.shorts == 0 && (slot.shorts = TakeCleared(list, kShortsBytes)) == 0) return false;
+    const std::uint32_t first = static_cast<unsigned char>(word[0]) * 2u;
     memory_.UseFs(slot.shorts);
-    memory_.SetFsByte(bit >> 3, static_cast<std::uint8_t>(memory_.FsByte(bit >> 3) | 1u << (bit & 7)));
+    std::uint16_t entry = memory_.FsWord(first);
+    if (word.size() == 1 || entry == kSingle) {
+      memory_.SetFsWord(first, kSingle);
+      return true;
+    }
+    std::uint16_t pair = Take(list, 1);
+    if (pair == 0) return false;
+    memory_.UseFs(pair);
+    memory_.SetFsWord(0, entry);
+    memory_.SetFsWord(2, static_cast<unsigned char>(word[1]));
+    memory_.UseFs(slot.shorts);
+    memory_.SetFsWord(first, pair);
     return true;
   }
 
-  // With FS on the short words' bits.
-  bool ShortBit(std::uint32_t bit) { return (memory_.FsByte(bit >> 3) >> (bit & 7) & 1) != 0; }
+  // Sorts the records into buckets, now that their count is known.
+  bool MakeBuckets(List list) {
+    Slot& slot = slots_[list];
+    if (slot.count == 0) return true;
+    std::uint32_t buckets = kFewestBuckets;
+    while (buckets < 4 * slot.count && buckets < kMostBuckets) buckets *= 2;
+    std::uint16_t table = TakeCleared(list, 2 * buckets);
+    if (table == 0) return false;
+    slot.mask = (buckets - 1) * 2;
+    memory_.UseFs(table);
+    for (std::uint16_t record = slot.records; record != 0;) {
+      memory_.UseGs(record);
+      std::uint16_t next = memory_.GsWord(0);
+      std::uint32_t key = std::uint32_t{memory_.GsByte(4)} << 16 | memory_.GsByte(5) << 8 | memory_.GsByte(6);
+      std::uint32_t bucket = BucketOffset(key, slot.mask);
+      memory_.SetGsWord(0, memory_.FsWord(bucket));
+      memory_.SetFsWord(bucket, record);
+      record = next;
+    }
+    slot.buckets = table;
+    slot.records = 0;
+    return true;
+  }
 
-  bool ShortFound(std::uint16_t shorts, const unsigned char* at, const unsigned char* end) {
-    memory_.UseFs(shorts);
-    for (; at < end; ++at) {
-      if (ShortBit(at[0])) return true;
-      if (end - at > 1 && ShortBit(kSingleBits + (at[0] << 8 | at[1]))) return true;
+  // With GS on the table of short words: whether one begins `at`.
+  bool ShortAt(const unsigned char* at, const unsigned char* end) {
+    std::uint16_t entry = memory_.GsWord(at[0] * 2u);
+    if (entry == kSingle) return true;
+    if (end - at < 2) return false;
+    for (; entry != 0; entry = memory_.GsWord(0)) {
+      memory_.UseGs(entry);
+      if (memory_.GsByte(2) == at[1]) return true;
     }
     return false;
   }
 
-  // The words of three bytes or more: FS stays on the table, GS moves
-  // along a bucket's records.
-  bool LongFound(std::uint16_t table, const unsigned char* at, const unsigned char* end) {
-    if (end - at < static_cast<std::ptrdiff_t>(kKeyBytes)) return false;
-    memory_.UseFs(table);
-    std::uint32_t key = at[0] << 8 | at[1];
-    for (const unsigned char* last = end - kKeyBytes; at <= last; ++at) {
+  // FS stays on the bucket table; GS moves along a bucket's records (and,
+  // with short words, comes back to their table at each position).
+  template <bool kWithShorts>
+  bool Search(const Slot& slot, const unsigned char* at, const unsigned char* end) {
+    const std::uint32_t mask = slot.mask;
+    if (slot.buckets != 0) memory_.UseFs(slot.buckets);
+    std::uint32_t key = 0;
+    if (end - at >= 2) key = at[0] << 8 | at[1];
+    for (; at < end; ++at) {
+      if (kWithShorts) {
+        memory_.UseGs(slot.shorts);
+        if (memory_.GsWord(at[0] * 2u) != 0 && ShortAt(at, end)) return true;
+        if (slot.buckets == 0) continue;
+      }
+      if (end - at < static_cast<std::ptrdiff_t>(kKeyBytes)) {
+        if (kWithShorts) continue;  // the last two bytes may still begin short words
+        break;
+      }
       key = key << 8 | at[2];
-      for (std::uint16_t record = memory_.FsWord(BucketOffset(key)); record != 0;
+      for (std::uint16_t record = memory_.FsWord(BucketOffset(key, mask)); record != 0;
            record = memory_.GsWord(0)) {
         memory_.UseGs(record);
         std::uint16_t length = memory_.GsWord(2);

@@ -18,26 +18,26 @@ struct RealModeMemory {
   void UseFs(std::uint16_t segment) { asm volatile("movw %0, %%fs" : : "r"(segment)); }
   void UseGs(std::uint16_t segment) { asm volatile("movw %0, %%gs" : : "r"(segment)); }
 
-  std::uint8_t FsByte(std::uint32_t offset) {
-    std::uint8_t value;
-    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(offset));
-    return value;
-  }
   std::uint16_t FsWord(std::uint32_t offset) {
     std::uint16_t value;
     asm volatile("movw %%fs:(%1), %0" : "=r"(value) : "r"(offset));
     return value;
   }
-  void SetFsByte(std::uint32_t offset, std::uint8_t value) {
-    asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
-  }
   void SetFsWord(std::uint32_t offset, std::uint16_t value) {
     asm volatile("movw %1, %%fs:(%0)" : : "r"(offset), "r"(value) : "memory");
+  }
+  std::uint8_t GsByte(std::uint32_t offset) {
+    std::uint8_t value;
+    asm volatile("movb %%gs:(%1), %0" : "=q"(value) : "r"(offset));
+    return value;
   }
   std::uint16_t GsWord(std::uint32_t offset) {
     std::uint16_t value;
     asm volatile("movw %%gs:(%1), %0" : "=r"(value) : "r"(offset));
     return value;
+  }
+  void SetGsWord(std::uint32_t offset, std::uint16_t value) {
+    asm volatile("movw %1, %%gs:(%0)" : : "r"(offset), "r"(value) : "memory");
   }
 
   bool GsHolds(std::uint32_t offset, const unsigned char* text, std::uint16_t count) {
@@ -51,15 +51,20 @@ struct RealModeMemory {
     return same;
   }
 
+  // Whole double words first: a block of the lists is cleared at every
+  // list, and a REP STOSD stores four bytes a step.
   void Clear(FarPiece piece) {
     std::uint32_t to = piece.start.offset;
-    std::uint32_t count = piece.bytes;
+    std::uint32_t words = piece.bytes / 4u;
+    std::uint32_t bytes = piece.bytes % 4u;
     asm volatile(
         "pushw %%es\n\t"
-        "movw %w2, %%es\n\t"
+        "movw %w3, %%es\n\t"
+        "rep stosl\n\t"
+        "movl %2, %%ecx\n\t"
         "rep stosb\n\t"
         "popw %%es"
-        : "+D"(to), "+c"(count)
+        : "+D"(to), "+c"(words), "+r"(bytes)
         : "r"(piece.start.segment), "a"(0)
         : "memory");
   }
