@@ -28,6 +28,8 @@ class EmulatedMemory {
 
   void UseFs(std::uint16_t segment) { fs_ = segment; }
   void UseGs(std::uint16_t segment) { gs_ = segment; }
+  std::uint8_t FsByte(std::uint32_t offset) { return *At(fs_, offset, 1); }
+  void SetFsByte(std::uint32_t offset, std::uint8_t value) { *At(fs_, offset, 1) = value; }
   std::uint16_t FsWord(std::uint32_t offset) { return Word(At(fs_, offset, 2)); }
   void SetFsWord(std::uint32_t offset, std::uint16_t value) { SetWord(At(fs_, offset, 2), value); }
   std::uint8_t GsByte(std::uint32_t offset) { return *At(gs_, offset, 1); }

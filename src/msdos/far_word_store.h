@@ -17,6 +17,8 @@ namespace msdos {
 //
 //   void UseFs(std::uint16_t segment);
 //   void UseGs(std::uint16_t segment);
+//   std::uint8_t FsByte(std::uint32_t offset);
+//   void SetFsByte(std::uint32_t offset, std::uint8_t value);
 //   std::uint16_t FsWord(std::uint32_t offset);
 //   void SetFsWord(std::uint32_t offset, std::uint16_t value);
 //   std::uint8_t GsByte(std::uint32_t offset);
@@ -40,14 +42,14 @@ namespace msdos {
 //   values, each 1 where a word is that byte, else the segment of a chain
 //   of the words of two bytes that begin with it (records of the next
 //   segment and the second byte), else 0;
-// - once the list is finished, and its size known, a table of buckets, a
-//   power of two of them at least four times the count of records, each
-//   the segment of the first record of a chain: the records whose first
-//   three bytes hash to that bucket.
-// At each position of a text its next three bytes give a bucket; an empty
-// one, as most are, rejects the position with one load, and a full one
-// compares only its few words. The table of short words costs a load per
-// position, and only for a list that has such words.
+// - once the list is finished, and its size known, its table: for each
+// byte value, whether a short word begins with it and whether a record's
+// word does; then a power of two of buckets, at least four times as many
+// as records, each the segment of the first record of a chain: the
+// records whose first three bytes hash to that bucket.
+// At each position of a text, a byte that begins no word, as most do, is
+// passed over with one load; otherwise its next three bytes give a bucket,
+// and only the few words of that bucket are compared.
 template <typename Memory>
 class FarWordStore : public dosfs::FarWordLists {
  private:
@@ -82,7 +84,7 @@ class FarWordStore : public dosfs::FarWordLists {
 
   bool Finish(List list) override {
     if (!Holds(list) || slots_[list].finished) return false;
-    if (!MakeBuckets(list)) {
+    if (!MakeTable(list)) {
       Release(list);
       return false;
     }
@@ -94,10 +96,9 @@ class FarWordStore : public dosfs::FarWordLists {
     if (!Holds(list) || !slots_[list].finished) return false;
     const Slot& slot = slots_[list];
     if (slot.has_empty) return true;
+    if (slot.table == 0) return false;
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
-    if (slot.shorts != 0) return Search<true>(slot, at, end);
-    return slot.buckets != 0 && Search<false>(slot, at, end);
+    return Search(slot, at, at + text.size());
   }
 
   void Release(List list) override {
@@ -112,6 +113,11 @@ class FarWordStore : public dosfs::FarWordLists {
   static constexpr std::uint32_t kMostBuckets = 1u << 14;  // 32 KB of table
   static constexpr std::uint16_t kSingle = 1;                // in the table of short words
   static constexpr std::uint32_t kShortsBytes = 2 * 256;
+  // What a byte value begins, in the first 256 bytes of a list's table;
+  // its buckets follow them.
+  static constexpr std::uint8_t kBeginsShort = 1;
+  static constexpr std::uint8_t kBeginsRecord = 2;
+  static constexpr std::uint32_t kFirstBucket = 256;
 
   struct Slot {
     bool in_use = false;
@@ -119,7 +125,7 @@ class FarWordStore : public dosfs::FarWordLists {
     bool has_empty = false;
     std::uint16_t shorts = 0;   // the table of short words, 0 for none
     std::uint16_t records = 0;  // while adding, the last record added (a chain through all)
-    std::uint16_t buckets = 0;  // once finished, the bucket table, 0 for none
+    std::uint16_t table = 0;    // once finished, the table of first bytes and buckets; 0 for none
     std::uint32_t count = 0;    // records
     std::uint32_t mask = 0;     // of a bucket's offset in the table
     std::uint16_t next = 0;     // where the list's next object goes
@@ -169,11 +175,8 @@ class FarWordStore : public dosfs::FarWordLists {
     memory_.UseFs(record);
     memory_.SetFsWord(0, slot.records);
     memory_.SetFsWord(2, length);
-    const char* from = word.data();
-    ForEachPiece(LinearOf({record, kRecordHeader}), length, [&](FarPiece piece) {
-      memory_.Copy(piece, from);
-      from += piece.bytes;
-    });
+    // The word ends at offset FFFFh at the furthest: one piece.
+    memory_.Copy(FarPiece{{record, static_cast<std::uint16_t>(kRecordHeader)}, length}, word.data());
     slot.records = record;
     ++slot.count;
     return true;
@@ -203,26 +206,34 @@ class FarWordStore : public dosfs::FarWordLists {
     return true;
   }
 
-  // Sorts the records into buckets, now that their count is known.
-  bool MakeBuckets(List list) {
+  // Makes the list's table, now that the count of its records is known:
+  // what each byte begins, and the records sorted into buckets.
+  bool MakeTable(List list) {
     Slot& slot = slots_[list];
-    if (slot.count == 0) return true;
+    if (slot.count == 0 && slot.shorts == 0) return true;
     std::uint32_t buckets = kFewestBuckets;
     while (buckets < 4 * slot.count && buckets < kMostBuckets) buckets *= 2;
-    std::uint16_t table = TakeCleared(list, 2 * buckets);
+    std::uint16_t table = TakeCleared(list, kFirstBucket + 2 * buckets);
     if (table == 0) return false;
     slot.mask = (buckets - 1) * 2;
     memory_.UseFs(table);
     for (std::uint16_t record = slot.records; record != 0;) {
       memory_.UseGs(record);
       std::uint16_t next = memory_.GsWord(0);
-      std::uint32_t key = std::uint32_t{memory_.GsByte(4)} << 16 | memory_.GsByte(5) << 8 | memory_.GsByte(6);
-      std::uint32_t bucket = BucketOffset(key, slot.mask);
+      std::uint32_t first = memory_.GsByte(4);
+      std::uint32_t bucket = kFirstBucket + BucketOffset(first << 16 | memory_.GsByte(5) << 8 | memory_.GsByte(6), slot.mask);
       memory_.SetGsWord(0, memory_.FsWord(bucket));
       memory_.SetFsWord(bucket, record);
+      memory_.SetFsByte(first, kBeginsRecord);
       record = next;
     }
-    slot.buckets = table;
+    if (slot.shorts != 0) {
+      memory_.UseGs(slot.shorts);
+      for (std::uint32_t first = 0; first < 256; ++first) {
+        if (memory_.GsWord(first * 2) != 0) memory_.SetFsByte(first, memory_.FsByte(first) | kBeginsShort);
+      }
+    }
+    slot.table = table;
     slot.records = 0;
     return true;
   }
@@ -239,26 +250,21 @@ class FarWordStore : public dosfs::FarWordLists {
     return false;
   }
 
-  // FS stays on the bucket table; GS moves along a bucket's records (and,
-  // with short words, comes back to their table at each position).
-  template <bool kWithShorts>
+  // FS stays on the list's table; GS moves along a bucket's records or
+  // the short words.
   bool Search(const Slot& slot, const unsigned char* at, const unsigned char* end) {
     const std::uint32_t mask = slot.mask;
-    if (slot.buckets != 0) memory_.UseFs(slot.buckets);
-    std::uint32_t key = 0;
-    if (end - at >= 2) key = at[0] << 8 | at[1];
+    memory_.UseFs(slot.table);
     for (; at < end; ++at) {
-      if (kWithShorts) {
+      std::uint8_t begins = memory_.FsByte(at[0]);
+      if (begins == 0) continue;
+      if ((begins & kBeginsShort) != 0) {
         memory_.UseGs(slot.shorts);
-        if (memory_.GsWord(at[0] * 2u) != 0 && ShortAt(at, end)) return true;
-        if (slot.buckets == 0) continue;
+        if (ShortAt(at, end)) return true;
       }
-      if (end - at < static_cast<std::ptrdiff_t>(kKeyBytes)) {
-        if (kWithShorts) continue;  // the last two bytes may still begin short words
-        break;
-      }
-      key = key << 8 | at[2];
-      for (std::uint16_t record = memory_.FsWord(BucketOffset(key, mask)); record != 0;
+      if ((begins & kBeginsRecord) == 0 || end - at < static_cast<std::ptrdiff_t>(kKeyBytes)) continue;
+      std::uint32_t key = std::uint32_t{at[0]} << 16 | at[1] << 8 | at[2];
+      for (std::uint16_t record = memory_.FsWord(kFirstBucket + BucketOffset(key, mask)); record != 0;
            record = memory_.GsWord(0)) {
         memory_.UseGs(record);
         std::uint16_t length = memory_.GsWord(2);

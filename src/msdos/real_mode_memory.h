@@ -18,6 +18,14 @@ struct RealModeMemory {
   void UseFs(std::uint16_t segment) { asm volatile("movw %0, %%fs" : : "r"(segment)); }
   void UseGs(std::uint16_t segment) { asm volatile("movw %0, %%gs" : : "r"(segment)); }
 
+  std::uint8_t FsByte(std::uint32_t offset) {
+    std::uint8_t value;
+    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(offset));
+    return value;
+  }
+  void SetFsByte(std::uint32_t offset, std::uint8_t value) {
+    asm volatile("movb %1, %%fs:(%0)" : : "r"(offset), "q"(value) : "memory");
+  }
   std::uint16_t FsWord(std::uint32_t offset) {
     std::uint16_t value;
     asm volatile("movw %%fs:(%1), %0" : "=r"(value) : "r"(offset));
