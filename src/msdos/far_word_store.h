@@ -36,17 +36,18 @@ namespace msdos {
 // Each list owns chunks of its own (FarChunks), in which it places, one
 // after the other, objects that each start a paragraph, so that a segment
 // alone names one:
+// - its table: for each byte value, whether a word of one or two bytes
+//   begins with it and whether a longer one does; then a power of two of
+//   buckets, each the segment of the first record of a chain: the records
+//   whose first three bytes hash to that bucket. A list has 1,024 buckets
+//   at first; a list of more than 256 records gets a table of at least
+//   four buckets a record when it is finished;
 // - a record for each word of three bytes or more: the segment of the next
 //   record of its chain (0 at the end), the word's length, the word;
 // - where the list has words of one or two bytes, a table of the 256 byte
 //   values, each 1 where a word is that byte, else the segment of a chain
 //   of the words of two bytes that begin with it (records of the next
-//   segment and the second byte), else 0;
-// - once the list is finished, and its size known, its table: for each
-// byte value, whether a short word begins with it and whether a record's
-// word does; then a power of two of buckets, at least four times as many
-// as records, each the segment of the first record of a chain: the
-// records whose first three bytes hash to that bucket.
+//   segment and the second byte), else 0.
 // At each position of a text, a byte that begins no word, as most do, is
 // passed over with one load; otherwise its next three bytes give a bucket,
 // and only the few words of that bucket are compared.
@@ -84,7 +85,7 @@ class FarWordStore : public dosfs::FarWordLists {
 
   bool Finish(List list) override {
     if (!Holds(list) || slots_[list].finished) return false;
-    if (!MakeTable(list)) {
+    if (!FitTable(list)) {
       Release(list);
       return false;
     }
@@ -109,7 +110,9 @@ class FarWordStore : public dosfs::FarWordLists {
 
  private:
   static constexpr std::uint32_t kKeyBytes = 3;
-  static constexpr std::uint32_t kFewestBuckets = 64;
+  // A list's first table; one of more records gets a larger one when it
+  // is finished.
+  static constexpr std::uint32_t kFirstBuckets = 1024;
   static constexpr std::uint32_t kMostBuckets = 1u << 14;  // 32 KB of table
   static constexpr std::uint16_t kSingle = 1;                // in the table of short words
   static constexpr std::uint32_t kShortsBytes = 2 * 256;
@@ -124,8 +127,7 @@ class FarWordStore : public dosfs::FarWordLists {
     bool finished = false;
     bool has_empty = false;
     std::uint16_t shorts = 0;   // the table of short words, 0 for none
-    std::uint16_t records = 0;  // while adding, the last record added (a chain through all)
-    std::uint16_t table = 0;    // once finished, the table of first bytes and buckets; 0 for none
+    std::uint16_t table = 0;    // what each byte value begins, then the buckets; 0 for none
     std::uint32_t count = 0;    // records
     std::uint32_t mask = 0;     // of a bucket's offset in the table
     std::uint16_t next = 0;     // where the list's next object goes
@@ -135,26 +137,31 @@ class FarWordStore : public dosfs::FarWordLists {
   bool Holds(List list) const { return list >= 0 && list < kMostLists && slots_[list].in_use; }
   static FarChunks::Owner OwnerOf(List list) { return static_cast<FarChunks::Owner>(list + 1); }
 
-  // The offset in the table of the bucket of a word whose first three
-  // bytes are the low 24 bits of `key`, the first the highest.
-  static std::uint32_t BucketOffset(std::uint32_t key, std::uint32_t mask) {
-    return ((key & 0xffffff) * 0x9e3779b1u) >> 15 & mask;
+  // The offset in a table of the bucket of a word whose first three bytes
+  // are the low 24 bits of `key`, the first the highest.
+  static std::uint32_t BucketOf(std::uint32_t key, std::uint32_t mask) {
+    return kFirstBucket + ((key & 0xffffff) * 0x9e3779b1u >> 15 & mask);
   }
 
   // The segment of `paragraphs` paragraphs of the list's own memory, or 0.
   std::uint16_t Take(List list, std::uint32_t paragraphs) {
     Slot& slot = slots_[list];
-    if (paragraphs > slot.left) {
-      std::size_t count = (paragraphs + FarChunks::kChunkParagraphs - 1) / FarChunks::kChunkParagraphs;
-      std::uint16_t run = chunks_.Take(OwnerOf(list), count);
-      if (run == 0) return 0;
-      slot.next = run;
-      slot.left = static_cast<std::uint32_t>(count) * FarChunks::kChunkParagraphs;
-    }
+    if (paragraphs > slot.left && !TakeRun(list, paragraphs)) return 0;
     std::uint16_t segment = slot.next;
     slot.next = static_cast<std::uint16_t>(slot.next + paragraphs);
     slot.left -= paragraphs;
     return segment;
+  }
+
+  // Starts a new run of chunks for the list that holds `paragraphs`.
+  bool TakeRun(List list, std::uint32_t paragraphs) {
+    Slot& slot = slots_[list];
+    std::size_t count = (paragraphs + FarChunks::kChunkParagraphs - 1) / FarChunks::kChunkParagraphs;
+    std::uint16_t run = chunks_.Take(OwnerOf(list), count);
+    if (run == 0) return false;
+    slot.next = run;
+    slot.left = static_cast<std::uint32_t>(count) * FarChunks::kChunkParagraphs;
+    return true;
   }
 
   // A cleared block of `bytes` bytes of the list's own, or 0.
@@ -168,18 +175,22 @@ class FarWordStore : public dosfs::FarWordLists {
 
   bool AddLong(List list, std::string_view word) {
     if (word.size() > kLongestWord) return false;
+    Slot& slot = slots_[list];
+    if (slot.table == 0 && !MakeTable(list, kFirstBuckets)) return false;
     const auto length = static_cast<std::uint16_t>(word.size());
     std::uint16_t record = Take(list, ParagraphsFor(kRecordHeader + length));
     if (record == 0) return false;
-    Slot& slot = slots_[list];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
     memory_.UseFs(record);
-    memory_.SetFsWord(0, slot.records);
     memory_.SetFsWord(2, length);
     // The word ends at offset FFFFh at the furthest: one piece.
     memory_.Copy(FarPiece{{record, static_cast<std::uint16_t>(kRecordHeader)}, length}, word.data());
-    slot.records = record;
+    memory_.UseGs(slot.table);
+    std::uint32_t bucket = BucketOf(std::uint32_t{bytes[0]} << 16 | bytes[1] << 8 | bytes[2], slot.mask);
+    memory_.SetFsWord(0, memory_.GsWord(bucket));
+    memory_.SetGsWord(bucket, record);
     ++slot.count;
-    return true;
+    return SetBegins(slot, bytes[0], kBeginsRecord);
   }
 
   bool AddShort(List list, std::string_view word) {
@@ -188,13 +199,15 @@ class FarWordStore : public dosfs::FarWordLists {
       slot.has_empty = true;
       return true;
     }
+    if (slot.table == 0 && !MakeTable(list, kFirstBuckets)) return false;
     if (slot.shorts == 0 && (slot.shorts = TakeCleared(list, kShortsBytes)) == 0) return false;
-    const std::uint32_t first = static_cast<unsigned char>(word[0]) * 2u;
+    const auto byte = static_cast<unsigned char>(word[0]);
+    const std::uint32_t first = byte * 2u;
     memory_.UseFs(slot.shorts);
     std::uint16_t entry = memory_.FsWord(first);
     if (word.size() == 1 || entry == kSingle) {
       memory_.SetFsWord(first, kSingle);
-      return true;
+      return SetBegins(slot, byte, kBeginsShort);
     }
     std::uint16_t pair = Take(list, 1);
     if (pair == 0) return false;
@@ -203,39 +216,52 @@ class FarWordStore : public dosfs::FarWordLists {
     memory_.SetFsWord(2, static_cast<unsigned char>(word[1]));
     memory_.UseFs(slot.shorts);
     memory_.SetFsWord(first, pair);
+    return SetBegins(slot, byte, kBeginsShort);
+  }
+
+  bool SetBegins(const Slot& slot, unsigned char byte, std::uint8_t begins) {
+    memory_.UseFs(slot.table);
+    memory_.SetFsByte(byte, memory_.FsByte(byte) | begins);
     return true;
   }
 
-  // Makes the list's table, now that the count of its records is known:
-  // what each byte begins, and the records sorted into buckets.
-  bool MakeTable(List list) {
+  // Makes the list a table of `buckets` buckets (a power of two) and moves
+  // into it what an earlier table held, if any.
+  bool MakeTable(List list, std::uint32_t buckets) {
     Slot& slot = slots_[list];
-    if (slot.count == 0 && slot.shorts == 0) return true;
-    std::uint32_t buckets = kFewestBuckets;
-    while (buckets < 4 * slot.count && buckets < kMostBuckets) buckets *= 2;
     std::uint16_t table = TakeCleared(list, kFirstBucket + 2 * buckets);
     if (table == 0) return false;
-    slot.mask = (buckets - 1) * 2;
+    const std::uint32_t mask = (buckets - 1) * 2;
     memory_.UseFs(table);
-    for (std::uint16_t record = slot.records; record != 0;) {
-      memory_.UseGs(record);
-      std::uint16_t next = memory_.GsWord(0);
-      std::uint32_t first = memory_.GsByte(4);
-      std::uint32_t bucket = kFirstBucket + BucketOffset(first << 16 | memory_.GsByte(5) << 8 | memory_.GsByte(6), slot.mask);
-      memory_.SetGsWord(0, memory_.FsWord(bucket));
-      memory_.SetFsWord(bucket, record);
-      memory_.SetFsByte(first, kBeginsRecord);
-      record = next;
-    }
-    if (slot.shorts != 0) {
-      memory_.UseGs(slot.shorts);
-      for (std::uint32_t first = 0; first < 256; ++first) {
-        if (memory_.GsWord(first * 2) != 0) memory_.SetFsByte(first, memory_.FsByte(first) | kBeginsShort);
+    for (std::uint32_t at = 0; slot.table != 0 && at < kFirstBucket + slot.mask + 2; at += 2) {
+      memory_.UseGs(slot.table);
+      std::uint16_t record = memory_.GsWord(at);
+      if (at < kFirstBucket) {
+        memory_.SetFsWord(at, record);  // what two byte values begin
+        continue;
+      }
+      while (record != 0) {
+        memory_.UseGs(record);
+        std::uint16_t next = memory_.GsWord(0);
+        std::uint32_t key = std::uint32_t{memory_.GsByte(4)} << 16 | memory_.GsByte(5) << 8 | memory_.GsByte(6);
+        std::uint32_t bucket = BucketOf(key, mask);
+        memory_.SetGsWord(0, memory_.FsWord(bucket));
+        memory_.SetFsWord(bucket, record);
+        record = next;
       }
     }
     slot.table = table;
-    slot.records = 0;
+    slot.mask = mask;
     return true;
+  }
+
+  // Gives a list of many records more buckets, now that their count is known.
+  bool FitTable(List list) {
+    const Slot& slot = slots_[list];
+    std::uint32_t buckets = (slot.mask + 2) / 2;
+    if (4 * slot.count <= buckets) return true;
+    while (buckets < 4 * slot.count && buckets < kMostBuckets) buckets *= 2;
+    return MakeTable(list, buckets);
   }
 
   // With GS on the table of short words: whether one begins `at`.
@@ -256,15 +282,18 @@ class FarWordStore : public dosfs::FarWordLists {
     const std::uint32_t mask = slot.mask;
     memory_.UseFs(slot.table);
     for (; at < end; ++at) {
-      std::uint8_t begins = memory_.FsByte(at[0]);
-      if (begins == 0) continue;
+      // Most bytes begin no word: a loop of their own passes over them.
+      while (memory_.FsByte(at[0]) == 0) {
+        if (++at == end) return false;
+      }
+      const std::uint8_t begins = memory_.FsByte(at[0]);
       if ((begins & kBeginsShort) != 0) {
         memory_.UseGs(slot.shorts);
         if (ShortAt(at, end)) return true;
       }
       if ((begins & kBeginsRecord) == 0 || end - at < static_cast<std::ptrdiff_t>(kKeyBytes)) continue;
       std::uint32_t key = std::uint32_t{at[0]} << 16 | at[1] << 8 | at[2];
-      for (std::uint16_t record = memory_.FsWord(kFirstBucket + BucketOffset(key, mask)); record != 0;
+      for (std::uint16_t record = memory_.FsWord(BucketOf(key, mask)); record != 0;
            record = memory_.GsWord(0)) {
         memory_.UseGs(record);
         std::uint16_t length = memory_.GsWord(2);

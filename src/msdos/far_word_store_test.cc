@@ -149,46 +149,70 @@ TEST(FarWordStore, AWordTooLongForARecordIsRefusedAndTheListReleased) {
 }
 
 TEST(FarWordStore, WhenTheMemoryRunsOutTheListIsReleasedWithAllItsMemory) {
+  // Words of eight bytes take a paragraph each, after the list's first
+  // table of 144 paragraphs; a chunk holds 256.
   struct Case {
     const char* what;
-    std::size_t chunks;
-    int words;         // of eight bytes, each a record of one paragraph
-    int short_words;   // of two bytes, after them
-    bool finished;     // whether the bucket table still found room
+    std::uint32_t chunks;
+    int words;
+    int short_words;  // of two bytes, after them
+    bool finished;
   } cases[] = {
-      {"no room even for the first record", 0, 1, 0, false},
-      {"records fill the only chunk", 1, 300, 0, false},
-      {"the table of short words finds no room", 1, 256, 1, false},
-      {"records fit, their bucket table does not", 1, 255, 0, false},
-      {"everything fits", 3, 255, 2, true},
+      {"no room even for the first word's table", 0, 1, 0, false},
+      {"words fill the only chunk", 1, 200, 0, false},
+      {"the table of short words finds no room", 1, 112, 1, false},
+      {"the words fit, the larger table they need when finished does not", 3, 300, 0, false},
+      {"everything fits", 4, 300, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto store = StoreOf(0x3000, static_cast<std::uint32_t>(c.chunks));
+    auto store = StoreOf(0x3000, c.chunks);
     List list = store->Begin();
     ASSERT_NE(list, kNoList);
     bool added = true;
     std::vector<std::string> words;
     for (int i = 0; i < c.words + c.short_words && added; ++i) {
-      std::string word = i < c.words ? "W" + std::to_string(10000000 + i).substr(1) : "S" + std::to_string(i % 10);
-      words.push_back(word);
-      added = store->Add(list, word);
+      words.push_back(i < c.words ? "W" + std::to_string(10000000 + i).substr(1) : "S" + std::to_string(i % 10));
+      added = store->Add(list, words.back());
     }
-    bool finished = added && store->Finish(list);
-    EXPECT_EQ(finished, c.finished);
-    if (finished) {
-      EXPECT_TRUE(store->FoundIn(list, "X" + words[100] + "X"));
-      EXPECT_TRUE(store->FoundIn(list, "XS6"));
-      EXPECT_FALSE(store->FoundIn(list, "W000 S2"));
+    EXPECT_EQ(added && store->Finish(list), c.finished);
+    if (c.finished) {
+      for (const std::string& text : {"X" + words[100] + "X", std::string("XS1"), std::string("W000 S2")}) {
+        EXPECT_EQ(store->FoundIn(list, text), NaiveFoundIn(words, text)) << text;
+      }
       store->Release(list);
     }
     // Given back whole: a new list has all of the memory again.
     EXPECT_EQ(store->chunks().free_chunks(), c.chunks);
     EXPECT_FALSE(store->FoundIn(list, words[0]));
-    List again = store->Begin();
-    EXPECT_EQ(again, list);
+    EXPECT_EQ(store->Begin(), list);
     EXPECT_EQ(store->memory().faults(), 0);
   }
+}
+
+TEST(FarWordStore, AListOfThousandsOfWordsFindsWhatASearchForEachFinds) {
+  // More words than the first table is made for: its records move to a
+  // larger one when the list is finished.
+  std::mt19937 random(7);
+  auto store = StoreOf(0x2000, 40);
+  std::vector<std::string> words;
+  auto letters = [&](std::size_t count) {
+    std::string text(count, ' ');
+    for (char& c : text) c = static_cast<char>('A' + random() % 6);
+    return text;
+  };
+  for (int i = 0; i < 3000; ++i) words.push_back(letters(5 + random() % 4));
+  List list = ListOf(*store, words);
+  int found = 0;
+  for (int test = 0; test < 3000; ++test) {
+    std::string text = letters(random() % 12);
+    bool expected = NaiveFoundIn(words, text);
+    ASSERT_EQ(store->FoundIn(list, text), expected) << text;
+    found += expected ? 1 : 0;
+  }
+  EXPECT_GT(found, 100);  // both answers are tested
+  EXPECT_LT(found, 2900);
+  EXPECT_EQ(store->memory().faults(), 0);
 }
 
 TEST(FarWordStore, AReleasedListGivesItsMemoryToTheNext) {
