@@ -212,6 +212,26 @@ TEST_F(DosBuild, ListsOfThousandsOfWordsGiveWhatTheHostBuildGives) {
   }
 }
 
+TEST_F(DosBuild, ListsLargerThanASegmentOrThanAllOfMemoryGiveWhatTheHostBuildGives) {
+  // A list of 20,000 words (some 200 KB) is held in the memory beyond the
+  // program's segment; one of 70,000 (700 KB) does not fit there and is
+  // read again for every line, so the machine has few lines.
+  for (int count : {20000, 70000}) {
+    SCOPED_TRACE(std::to_string(count) + " words");
+    TwinMachine machine;
+    std::vector<std::string> included = Words(count, 1);
+    machine.Write("data/include.lst", OnePerLine(included) + "MOUSE\r\n");
+    machine.Write("c/AUTOEXEC.BAT", "@ECHO OFF\r\nSET A=" + included[count - 1] + "\r\nSET B=" +
+                                        included[count / 2] + "X\r\nLH MOUSE\r\nSET C=NONE\r\n");
+    machine.Write("c/CONFIG.SYS", "DEVICE=" + included[7] + ".SYS\r\nFILES=30\r\n");
+    Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+    const std::string& written = host.floppy["AUTOEXEC.BAT"];
+    EXPECT_NE(written.find("SET A="), std::string::npos);
+    EXPECT_NE(written.find("SET B="), std::string::npos);
+    EXPECT_EQ(written.find("SET C="), std::string::npos);
+  }
+}
+
 TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
   struct Case {
     const char* file;
