@@ -1,4 +1,4 @@
-#include "builder/word_matcher.h"
+#include "builder/word_automaton.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ constexpr std::uint32_t kMatchBit = 0x80000000;
 
 }  // namespace
 
-WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells) {
-  empty_ = words.empty();
+WordAutomaton::WordAutomaton(const std::vector<std::string_view>& words,
+                             std::size_t max_table_cells) {
   BuildTrie(words);
   LinkFailures();
   ClassifyBytes();
@@ -21,7 +21,7 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_
   if (table_cells_ > std::min<std::size_t>(max_table_cells, kMatchBit - 1)) table_cells_ = 0;
 }
 
-void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
+void WordAutomaton::BuildTrie(const std::vector<std::string_view>& words) {
   // Built as first-child/next-sibling lists first (no allocation per node, so
   // a word of a megabyte stays cheap), then flattened into sorted edge runs.
   struct Draft {
@@ -31,7 +31,7 @@ void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
     bool ends_word = false;
   };
   std::vector<Draft> draft(1);
-  for (const std::string& word : words) {
+  for (std::string_view word : words) {
     std::uint32_t node = 0;
     for (char c : word) {
       auto byte = static_cast<unsigned char>(c);
@@ -63,7 +63,7 @@ void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
   }
 }
 
-std::uint32_t WordMatcher::Child(std::uint32_t node, unsigned char byte) const {
+std::uint32_t WordAutomaton::Child(std::uint32_t node, unsigned char byte) const {
   const Edge* begin = edges_.data() + nodes_[node].first_edge;
   const Edge* end = begin + nodes_[node].edge_count;
   const Edge* found = std::lower_bound(
@@ -71,7 +71,7 @@ std::uint32_t WordMatcher::Child(std::uint32_t node, unsigned char byte) const {
   return (found != end && found->byte == byte) ? found->target : kNoNode;
 }
 
-std::uint32_t WordMatcher::Step(std::uint32_t node, unsigned char byte) const {
+std::uint32_t WordAutomaton::Step(std::uint32_t node, unsigned char byte) const {
   for (;;) {
     std::uint32_t next = Child(node, byte);
     if (next != kNoNode) return next;
@@ -80,7 +80,7 @@ std::uint32_t WordMatcher::Step(std::uint32_t node, unsigned char byte) const {
   }
 }
 
-std::vector<std::uint32_t> WordMatcher::BreadthFirst() const {
+std::vector<std::uint32_t> WordAutomaton::BreadthFirst() const {
   std::vector<std::uint32_t> order;
   order.reserve(nodes_.size());
   order.push_back(0);
@@ -91,7 +91,7 @@ std::vector<std::uint32_t> WordMatcher::BreadthFirst() const {
   return order;
 }
 
-void WordMatcher::LinkFailures() {
+void WordAutomaton::LinkFailures() {
   // Breadth-first, so that every failure target is linked before its users.
   for (std::uint32_t node : BreadthFirst()) {
     if (node != 0 && nodes_[nodes_[node].fail].ends_word) nodes_[node].ends_word = true;
@@ -102,7 +102,7 @@ void WordMatcher::LinkFailures() {
   }
 }
 
-void WordMatcher::ClassifyBytes() {
+void WordAutomaton::ClassifyBytes() {
   std::array<bool, 256> used{};
   for (const Edge& edge : edges_) used[edge.byte] = true;
   class_count_ = 1;  // column 0: every byte that no word holds leads to the root
@@ -111,7 +111,7 @@ void WordMatcher::ClassifyBytes() {
   }
 }
 
-void WordMatcher::BuildTable() {
+void WordAutomaton::BuildTable() {
   table_.assign(table_cells_, 0);
   // In breadth-first order a node's failure row is complete before its own.
   for (std::uint32_t node : BreadthFirst()) {
@@ -129,8 +129,7 @@ void WordMatcher::BuildTable() {
   }
 }
 
-bool WordMatcher::FoundIn(std::string_view text) {
-  if (empty_) return false;
+bool WordAutomaton::FoundIn(std::string_view text) {
   if (nodes_[0].ends_word) return true;  // an empty word
   if (has_table()) return FoundInTable(text);
   scanned_ += text.size();
@@ -144,7 +143,7 @@ bool WordMatcher::FoundIn(std::string_view text) {
   return FoundInTrie(text);
 }
 
-bool WordMatcher::FoundInTable(std::string_view text) const {
+bool WordAutomaton::FoundInTable(std::string_view text) const {
   std::uint32_t row = 0;
   for (char c : text) {
     std::uint32_t cell = table_[row + class_of_[static_cast<unsigned char>(c)]];
@@ -154,7 +153,7 @@ bool WordMatcher::FoundInTable(std::string_view text) const {
   return false;
 }
 
-bool WordMatcher::FoundInTrie(std::string_view text) const {
+bool WordAutomaton::FoundInTrie(std::string_view text) const {
   std::uint32_t node = 0;
   for (char c : text) {
     node = Step(node, static_cast<unsigned char>(c));

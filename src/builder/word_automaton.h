@@ -1,27 +1,27 @@
-#ifndef STARTWRIGHT_BUILDER_WORD_MATCHER_H_
-#define STARTWRIGHT_BUILDER_WORD_MATCHER_H_
+#ifndef STARTWRIGHT_BUILDER_WORD_AUTOMATON_H_
+#define STARTWRIGHT_BUILDER_WORD_AUTOMATON_H_
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace builder {
 
 // Tells whether a text contains any of a set of words, case-sensitively, in
-// one pass over the text whatever the number of words (an Aho-Corasick
-// automaton built once). It follows the sparse trie and its failure links
-// at first; once the texts it was asked about add up to an eighth of the
-// size of the full transition table over the byte classes that occur in the
-// words, it builds that table, if it fits in `max_table_cells`, and steps
-// through it from then on. So a few lines never pay for a table, many lines run at table
-// speed, and memory stays linear in the words where the table does not fit.
-class WordMatcher {
+// one pass over the text whatever the words (an Aho-Corasick automaton):
+// the word matcher's fallback for words that share long beginnings with
+// each other and with the text. It follows the sparse trie and its failure
+// links at first; once the texts it was asked about add up to an eighth of
+// the size of the full transition table over the byte classes that occur in
+// the words, it builds that table, if it fits in `max_table_cells`, and
+// steps through it from then on. So a few lines never pay for a table, many
+// lines run at table speed, and memory stays linear in the words where the
+// table does not fit.
+class WordAutomaton {
  public:
-  WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells);
+  WordAutomaton(const std::vector<std::string_view>& words, std::size_t max_table_cells);
 
-  bool empty() const { return empty_; }
   bool has_table() const { return !table_.empty(); }
   // True when some word occurs in `text`. An empty word occurs in every text.
   bool FoundIn(std::string_view text);
@@ -38,7 +38,7 @@ class WordMatcher {
     std::uint32_t target;
   };
 
-  void BuildTrie(const std::vector<std::string>& words);
+  void BuildTrie(const std::vector<std::string_view>& words);
   // The nodes in breadth-first order, the root first.
   std::vector<std::uint32_t> BreadthFirst() const;
   void LinkFailures();
@@ -50,7 +50,6 @@ class WordMatcher {
   bool FoundInTrie(std::string_view text) const;
   bool FoundInTable(std::string_view text) const;
 
-  bool empty_ = true;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   // The full table, once built: class_of_ maps a byte to its column.
@@ -63,4 +62,4 @@ class WordMatcher {
 
 }  // namespace builder
 
-#endif  // STARTWRIGHT_BUILDER_WORD_MATCHER_H_
+#endif  // STARTWRIGHT_BUILDER_WORD_AUTOMATON_H_
