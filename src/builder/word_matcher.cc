@@ -8,9 +8,9 @@ namespace builder {
 
 namespace {
 
-// A group holds the words of eight neighbouring hashes: the bitmap is what
-// each position looks at, and it is the one that has to stay small.
-constexpr int kGroupShift = 4;
+// Multiplying four bytes read as below by this keeps the first `length` of
+// them only: the others overflow out of the 32-bit product.
+constexpr std::uint32_t KeyMultiplier(std::size_t length) { return 0x9E3779B1u << (32 - 8 * length); }
 
 // Four bytes as a little-endian number, whatever the host's order.
 std::uint32_t Load4(const unsigned char* at) {
@@ -25,73 +25,111 @@ std::uint32_t Load4(const unsigned char* at) {
 
 // Up to eight bytes as a little-endian number, zeros after `count` of them.
 std::uint64_t LoadHead(const unsigned char* at, std::size_t count) {
-  if (count >= 8 && std::endian::native == std::endian::little) {
+  unsigned char eight[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (count >= 8) {
+    std::memcpy(eight, at, 8);  // a copy of known size costs no call
+  } else {
+    std::memcpy(eight, at, count);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t value;
-    std::memcpy(&value, at, 8);
+    std::memcpy(&value, eight, 8);
+    return value;
+  } else {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= std::uint64_t{eight[i]} << (8 * i);
     return value;
   }
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < count && i < 8; ++i) value |= std::uint64_t{at[i]} << (8 * i);
-  return value;
 }
 
-// Multiplying four bytes read as above by this keeps the first `length` of
-// them only: the others overflow out of the 32 bits.
-constexpr std::uint32_t KeyMultiplier(int length) { return 0x9E3779B1u << (32 - 8 * length); }
+// The bytes of a head that are a word's of `length` bytes.
+std::uint64_t HeadMask(std::size_t length) {
+  return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+}
+
+bool BitAt(const std::uint32_t* bits, std::uint32_t index) {
+  return (bits[index >> 5] >> (index & 31)) & 1;
+}
+
+void SetBit(std::uint32_t* bits, std::uint32_t index) { bits[index >> 5] |= std::uint32_t{1} << (index & 31); }
 
 }  // namespace
 
 WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells)
-    : max_table_cells_(max_table_cells) {
-  word_count_ = words.size();
-  std::size_t shortest = static_cast<std::size_t>(-1);
-  for (const std::string& word : words) shortest = std::min(shortest, word.size());
-  has_empty_word_ = shortest == 0;
+    : word_count_(words.size()), max_table_cells_(max_table_cells) {
+  for (const std::string& word : words) has_empty_word_ = has_empty_word_ || word.empty();
   if (word_count_ != 0 && !has_empty_word_) GroupWords(words);
 }
 
-void WordMatcher::GroupWords(const std::vector<std::string>& words) {
-  std::size_t shortest = words[0].size();
-  std::size_t total = 0;
-  for (const std::string& word : words) {
-    shortest = std::min(shortest, word.size());
-    total += word.size();
-  }
-  key_length_ = static_cast<int>(std::min<std::size_t>(shortest, 4));
-  // Some 128 bits for each word keep the bitmap mostly clear (a position
-  // whose hash is marked for no word costs a mispredicted branch); more
-  // bits than keys would stay unused.
-  int hash_bits = 8;
-  while (hash_bits < 8 * key_length_ && hash_bits < 31 && (std::size_t{1} << hash_bits) < 256 * word_count_) {
-    ++hash_bits;
-  }
-  hash_shift_ = 32 - hash_bits;
-  marks_.assign((std::size_t{1} << hash_bits) / 32 + 1, 0);
-  group_start_.assign((std::size_t{1} << (hash_bits - kGroupShift)) + 1, 0);
+std::uint32_t WordMatcher::HashAt(const unsigned char* four) const {
+  return (Load4(four) * key_multiplier_) >> hash_shift_;
+}
 
-  // A counting sort by group: each group's count, then its start.
-  std::vector<std::uint32_t> hashes(word_count_);
-  for (std::size_t i = 0; i < word_count_; ++i) {
-    unsigned char first[4] = {0, 0, 0, 0};
-    words[i].copy(reinterpret_cast<char*>(first), key_length_);
-    hashes[i] = (Load4(first) * KeyMultiplier(key_length_)) >> hash_shift_;
-    marks_[hashes[i] >> 5] |= std::uint32_t{1} << (hashes[i] & 31);
-    ++group_start_[(hashes[i] >> kGroupShift) + 1];
+void WordMatcher::GroupWords(const std::vector<std::string>& words) {
+  std::size_t long_words = 0;
+  std::size_t total = 0;
+  key_length_ = 4;
+  for (const std::string& word : words) {
+    total += word.size();
+    if (word.size() < 3) continue;
+    ++long_words;
+    if (word.size() == 3) key_length_ = 3;
   }
-  for (std::size_t g = 1; g < group_start_.size(); ++g) group_start_[g] += group_start_[g - 1];
-  std::vector<std::uint32_t> order(word_count_);
-  std::vector<std::uint32_t> next(group_start_.begin(), group_start_.end() - 1);
-  for (std::size_t i = 0; i < word_count_; ++i) order[next[hashes[i] >> kGroupShift]++] = static_cast<std::uint32_t>(i);
+  key_multiplier_ = KeyMultiplier(key_length_);
+  // Some 128 bits for each word keep the bitmap mostly clear: a position
+  // marked for no word costs a mispredicted branch.
+  int hash_bits = 5;
+  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < 256 * long_words) ++hash_bits;
+  hash_shift_ = 32 - hash_bits;
+  marks_.assign((std::size_t{1} << (hash_bits - 5)) + 1, Marks{0, 0});
+
+  // A counting sort by entry of the bitmap: each entry's count of words,
+  // then where they start.
+  std::vector<std::uint32_t> hashes(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].size() < 3) continue;
+    unsigned char first[4] = {0, 0, 0, 0};
+    words[i].copy(reinterpret_cast<char*>(first), 4);
+    hashes[i] = HashAt(first);
+    marks_[hashes[i] >> 5].bits |= std::uint32_t{1} << (hashes[i] & 31);
+    ++marks_[(hashes[i] >> 5) + 1].first_word;
+  }
+  for (std::size_t e = 1; e < marks_.size(); ++e) marks_[e].first_word += marks_[e - 1].first_word;
+  std::vector<std::uint32_t> order(long_words);
+  std::vector<std::uint32_t> next(marks_.size());
+  for (std::size_t e = 0; e < marks_.size(); ++e) next[e] = marks_[e].first_word;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].size() >= 3) order[next[hashes[i] >> 5]++] = static_cast<std::uint32_t>(i);
+  }
+
   bytes_.reserve(total);
-  words_.reserve(word_count_);
-  for (std::uint32_t i : order) {
-    const std::string& word = words[i];
-    Word& added = words_.emplace_back();
-    added.head = LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size());
-    added.head_mask = word.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * word.size())) - 1;
-    added.start = static_cast<std::uint32_t>(bytes_.size());
-    added.length = static_cast<std::uint32_t>(word.size());
+  words_.reserve(words.size());
+  auto keep = [&](const std::string& word) {
+    words_.push_back({LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size()),
+                      static_cast<std::uint32_t>(bytes_.size()),
+                      static_cast<std::uint32_t>(word.size())});
     bytes_.append(word);
+  };
+  for (std::uint32_t i : order) keep(words[i]);
+  for (const std::string& word : words) {
+    if (word.size() >= 3) continue;
+    keep(word);  // only for the automaton, should it be built
+    AddShortWord(word);
+  }
+}
+
+void WordMatcher::AddShortWord(std::string_view word) {
+  if (short_pairs_.empty()) short_pairs_.assign(65536 / 32, 0);
+  const auto first = static_cast<unsigned char>(word[0]);
+  if (word.size() == 2) {
+    SetBit(short_pairs_.data(), first | static_cast<unsigned char>(word[1]) << 8);
+    return;
+  }
+  if (BitAt(short_singles_, first)) return;
+  SetBit(short_singles_, first);
+  // The pairs it begins lie one entry of eight apart.
+  for (std::uint32_t entry = first >> 5; entry < short_pairs_.size(); entry += 8) {
+    short_pairs_[entry] |= std::uint32_t{1} << (first & 31);
   }
 }
 
@@ -100,10 +138,9 @@ bool WordMatcher::FoundIn(std::string_view text) {
   if (has_empty_word_) return true;
   if (!automaton_) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    bool found = key_length_ == 4   ? Search<4>(bytes, text.size())
-                 : key_length_ == 3 ? Search<3>(bytes, text.size())
-                 : key_length_ == 2 ? Search<2>(bytes, text.size())
-                                    : Search<1>(bytes, text.size());
+    const bool found = !short_pairs_.empty() ? Search<true, 0>(bytes, text.size())
+                       : key_length_ == 3      ? Search<false, 3>(bytes, text.size())
+                                               : Search<false, 4>(bytes, text.size());
     if (!automaton_) {
       scanned_ += text.size();
       return found;
@@ -114,36 +151,63 @@ bool WordMatcher::FoundIn(std::string_view text) {
   return automaton_->FoundIn(text);
 }
 
-template <int kKeyLength>
+template <bool kShortWords, int kKeyLength>
 bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
-  const std::uint32_t* const marks = marks_.data();
+  const Marks* const marks = marks_.data();
+  const std::uint32_t* const pairs = short_pairs_.data();
+  // A multiplier known to the compiler saves an instruction a position.
+  const std::uint32_t multiplier = kKeyLength == 0 ? key_multiplier_ : KeyMultiplier(kKeyLength);
   const int shift = hash_shift_;
+  // Four bytes are read at each position while four are left. The loop that
+  // finds the next marked position calls nothing, so that it keeps all it
+  // needs in registers.
+  const unsigned char* const stop = size >= 4 ? text + (size - 3) : text;
   std::uint32_t hash = 0;
-  // The first position from `at` on whose hash some word has, or `size`.
-  // Four bytes are read at each position while four are left, the last
-  // positions' bytes one by one.
-  auto next_marked = [&](std::size_t at) {
-    if (size >= 4) {
-      const unsigned char* const stop = text + (size - 3);
-      for (const unsigned char* here = text + at; here < stop; ++here) {
-        hash = (Load4(here) * KeyMultiplier(kKeyLength)) >> shift;
-        if ((marks[hash >> 5] >> (hash & 31)) & 1) [[unlikely]] return static_cast<std::size_t>(here - text);
+  bool short_word = false;
+  auto next_marked = [&](const unsigned char* here) {
+    for (; here < stop; ++here) {
+      const std::uint32_t four = Load4(here);
+      if constexpr (kShortWords) {
+        if (BitAt(pairs, four & 0xFFFF)) {
+          short_word = true;
+          return here;
+        }
       }
-      at = std::max(at, size - 3);
+      hash = (four * multiplier) >> shift;
+      if ((marks[hash >> 5].bits >> (hash & 31)) & 1) [[unlikely]] return here;
     }
-    for (; at + kKeyLength <= size; ++at) {
-      std::uint32_t key = 0;
-      for (int b = 0; b < kKeyLength; ++b) key |= static_cast<std::uint32_t>(text[at + b]) << (8 * b);
-      hash = (key * KeyMultiplier(kKeyLength)) >> shift;
-      if ((marks[hash >> 5] >> (hash & 31)) & 1) return at;
-    }
-    return size;
+    return stop;
   };
-  for (std::size_t at = next_marked(0); at < size; at = next_marked(at + 1)) {
-    if (WordAt(text, at, size, hash)) return true;
+  for (const unsigned char* here = next_marked(text); here < stop; here = next_marked(here + 1)) {
+    if (short_word) return true;
+    if (WordAt(text, static_cast<std::size_t>(here - text), size, hash)) return true;
     if (automaton_) return false;  // FoundIn asks it
   }
+  return SearchTail(text, static_cast<std::size_t>(stop - text), size);
+}
+
+bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::size_t size) {
+  // Past the last key only the short words are left to look for.
+  const std::size_t end = short_pairs_.empty() ? (size < key_length_ ? 0 : size - key_length_ + 1) : size;
+  for (; at < end; ++at) {
+    const std::size_t left = size - at;
+    if (ShortWordAt(text + at, left)) return true;
+    if (left < key_length_) continue;
+    std::uint32_t four = 0;  // built a byte at a time: read back from memory, it would wait
+    for (std::size_t i = 0; i < left && i < 4; ++i) four |= static_cast<std::uint32_t>(text[at + i]) << (8 * i);
+    const std::uint32_t hash = (four * key_multiplier_) >> hash_shift_;
+    if ((marks_[hash >> 5].bits >> (hash & 31)) & 1) {
+      if (WordAt(text, at, size, hash)) return true;
+      if (automaton_) return false;
+    }
+  }
   return false;
+}
+
+bool WordMatcher::ShortWordAt(const unsigned char* at, std::size_t left) const {
+  if (short_pairs_.empty()) return false;
+  if (left >= 2) return BitAt(short_pairs_.data(), at[0] | at[1] << 8);
+  return BitAt(short_singles_, at[0]);
 }
 
 bool WordMatcher::WordAt(const unsigned char* text, std::size_t at, std::size_t size,
@@ -152,11 +216,11 @@ bool WordMatcher::WordAt(const unsigned char* text, std::size_t at, std::size_t 
   const std::size_t left = size - at;
   // The first eight bytes of each word are compared at once.
   const std::uint64_t head = LoadHead(here, left);
-  const Word* const end = words_.data() + group_start_[(hash >> kGroupShift) + 1];
-  const Word* word = words_.data() + group_start_[hash >> kGroupShift];
-  compared_ += end - word;
+  const Word* word = words_.data() + marks_[hash >> 5].first_word;
+  const Word* const end = words_.data() + marks_[(hash >> 5) + 1].first_word;
+  compared_ += static_cast<std::size_t>(end - word);
   for (; word < end; ++word) {
-    if (((head ^ word->head) & word->head_mask) != 0 || word->length > left) continue;
+    if (((head ^ word->head) & HeadMask(word->length)) != 0 || word->length > left) continue;
     if (word->length <= 8) return true;
     const unsigned char* rest = reinterpret_cast<const unsigned char*>(bytes_.data()) + word->start;
     std::size_t same = 8;
@@ -173,14 +237,14 @@ bool WordMatcher::WordAt(const unsigned char* text, std::size_t at, std::size_t 
 
 void WordMatcher::BuildAutomaton() {
   std::vector<std::string_view> words;
-  words.reserve(word_count_);
+  words.reserve(words_.size());
   for (const Word& word : words_) words.emplace_back(bytes_.data() + word.start, word.length);
   automaton_.emplace(words, max_table_cells_);
-  // The groups are not needed any more.
-  std::vector<std::uint32_t>().swap(marks_);
-  std::vector<std::uint32_t>().swap(group_start_);
+  // The words' own forms are not needed any more.
+  std::vector<Marks>().swap(marks_);
   std::vector<Word>().swap(words_);
   std::string().swap(bytes_);
+  std::vector<std::uint32_t>().swap(short_pairs_);
 }
 
 }  // namespace builder

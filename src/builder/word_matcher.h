@@ -14,18 +14,19 @@ namespace builder {
 
 // Tells whether a text contains any of a set of words, case-sensitively.
 //
-// The words are grouped by a hash of their first bytes (three, or all of the
-// shortest word's when it is shorter), and a bitmap tells which hashes some
-// word has. A text is tested at each position with a few instructions and
-// no dependence between positions; only where the bitmap says so are the
-// words of that group compared. Building that takes one pass over the
-// words, so a handful of lines costs next to nothing, and with few words
-// per group many lines run far faster than an automaton's walk from one
-// state to the next, which makes every byte wait for the load before it.
+// Words of three bytes or more are grouped by a hash of their first bytes
+// (four, or three where some word has only three), and a bitmap tells which
+// hashes some word has. A text is tested at each position with a handful of
+// instructions that do not wait for one another; only where the bitmap says
+// so are the few words of that group compared. Words of one or two bytes
+// are looked up exactly in a table of byte pairs. Building all that takes
+// one pass over the words, so a handful of lines costs next to nothing, and
+// many lines run far faster than an automaton's walk, where every byte waits
+// for the load of the step before.
 //
 // Words that share long beginnings with each other and with the text would
-// make those comparisons add up; once they come to more than the text asked
-// about (plus what building the automaton costs), the matcher builds an
+// make the comparisons add up; once they come to more than the text asked
+// about (and what building the automaton costs), the matcher builds an
 // Aho-Corasick automaton and uses it from then on, so that the time stays
 // linear in the text and the words. Memory stays linear in the words.
 class WordMatcher {
@@ -39,30 +40,50 @@ class WordMatcher {
   bool FoundIn(std::string_view text);
 
  private:
+  struct Marks {
+    std::uint32_t bits;
+    std::uint32_t first_word;
+  };
+  struct Word {
+    std::uint64_t head;   // the first eight bytes, little-endian, zeros after the word
+    std::uint32_t start;  // into bytes_
+    std::uint32_t length;
+  };
+
   void GroupWords(const std::vector<std::string>& words);
-  template <int kKeyLength>
+  void AddShortWord(std::string_view word);
+  std::uint32_t HashAt(const unsigned char* four) const;
+  // kKeyLength: 3 or 4, or 0 for key_length_.
+  template <bool kShortWords, int kKeyLength>
   bool Search(const unsigned char* text, std::size_t size);
-  // Compares the words of the group of `hash` with the text at `at`, and
-  // builds the automaton when the comparisons come to too much.
+  // The last positions, where fewer than four bytes are left.
+  bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
+  bool ShortWordAt(const unsigned char* at, std::size_t left) const;
+  // Compares the words whose hashes share an entry of the bitmap with
+  // `hash` with the text at `at`, and builds the automaton when the
+  // comparisons come to too much.
   bool WordAt(const unsigned char* text, std::size_t at, std::size_t size, std::uint32_t hash);
   void BuildAutomaton();
 
   std::size_t word_count_ = 0;
   bool has_empty_word_ = false;
-  int key_length_ = 3;
-  int hash_shift_ = 0;
   std::size_t max_table_cells_;
-  std::vector<std::uint32_t> marks_;        // a bit for each hash some word has
-  std::vector<std::uint32_t> group_start_;  // into words_ for each group of hashes
-  struct Word {
-    std::uint64_t head;       // the first eight bytes, little-endian, zeros after the word
-    std::uint64_t head_mask;  // the bytes of head that are the word's
-    std::uint32_t start;      // into bytes_
-    std::uint32_t length;
-  };
-  std::vector<Word> words_;  // in group order
-  std::string bytes_;        // the words, in the same order
-  // Bytes compared, and the text asked about so far: the automaton is built
+  // The words of three bytes or more.
+  std::size_t key_length_ = 4;
+  std::uint32_t key_multiplier_ = 0;
+  int hash_shift_ = 0;
+  // The bitmap, 32 hashes to an entry, each entry with where the words of
+  // its hashes start in words_ (the next entry's start is where they end),
+  // so that a marked position finds its words without another cache miss.
+  std::vector<Marks> marks_;  // and one entry more, where the last group ends
+  std::vector<Word> words_;   // in the order of their hashes, then the short words
+  std::string bytes_;         // the words, in the same order
+  // The words of one or two bytes: a bit for each pair of bytes that is such
+  // a word or begins with one (empty when there is none), and a bit for each
+  // byte that is one.
+  std::vector<std::uint32_t> short_pairs_;
+  std::uint32_t short_singles_[8] = {};
+  // Words compared, and the text asked about so far: the automaton is built
   // when the one outgrows the other.
   std::size_t compared_ = 0;
   std::size_t scanned_ = 0;

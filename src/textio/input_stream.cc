@@ -81,22 +81,40 @@ bool InputStream::TakeLine(std::string& line) {
     const char* end = buffer_.get() + filled_;
     const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = line_feed ? line_feed : end;
-    std::size_t from = line.size();
-    line.append(begin, stop);
     next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
-    if (is_console()) {
-      std::size_t ctrl_z = line.find('\x1a', from);
-      if (ctrl_z != std::string::npos) {
-        line.resize(ctrl_z);
-        DropUnstoredBytes(line, from);
-        source_ended_ = true;
-        next_ = filled_;
-        return false;
+    if (!AppendPlain(line, begin, stop)) {
+      std::size_t from = line.size();
+      line.append(begin, stop);
+      if (is_console()) {
+        std::size_t ctrl_z = line.find('\x1a', from);
+        if (ctrl_z != std::string::npos) {
+          line.resize(ctrl_z);
+          DropUnstoredBytes(line, from);
+          source_ended_ = true;
+          next_ = filled_;
+          return false;
+        }
       }
+      DropUnstoredBytes(line, from);
     }
-    DropUnstoredBytes(line, from);
     if (line_feed) return true;
   }
+}
+
+bool InputStream::AppendPlain(std::string& line, const char* begin, const char* stop) {
+  // Usually the only byte to drop is the carriage return in front of the
+  // line feed; a Ctrl-Z is rare, so where the buffer's next one is is kept.
+  const char* body_end = stop;
+  if (body_end > begin && body_end[-1] == '\r') --body_end;
+  const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
+  if (ctrl_z_ < from) {
+    const void* found = std::memchr(begin, '\x1a', filled_ - from);
+    ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : filled_;
+  }
+  if (ctrl_z_ < static_cast<std::size_t>(stop - buffer_.get())) return false;
+  if (std::memchr(begin, '\r', body_end - begin) != nullptr) return false;
+  line.append(begin, body_end);
+  return true;
 }
 
 void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
@@ -122,6 +140,8 @@ bool InputStream::Refill() {
   }
   next_ = 0;
   filled_ = static_cast<std::size_t>(count);
+  const void* ctrl_z = std::memchr(buffer_.get(), '\x1a', filled_);
+  ctrl_z_ = ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get()) : filled_;
   return true;
 }
 

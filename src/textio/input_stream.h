@@ -79,6 +79,10 @@ class InputStream {
               OutputStream* console);
   static bool IsPlainByte(char c) { return c != '\r' && c != '\x1a'; }
   int PeekSlow();
+  // Appends the buffer's text from `begin` to `stop`, less a carriage
+  // return in front of `stop`, when it holds no other byte that is dropped;
+  // returns whether it did.
+  bool AppendPlain(std::string& line, const char* begin, const char* stop);
   // Removes the carriage returns and Ctrl-Z bytes from text[from...].
   static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
@@ -95,6 +99,7 @@ class InputStream {
   std::size_t buffer_size_ = 0;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::size_t ctrl_z_ = 0;  // where the buffer's next Ctrl-Z is, or filled_; behind next_ when not known
   bool source_ended_ = false;
   std::string pushed_back_;
 };

@@ -66,7 +66,7 @@ class OutputStream {
   StreamState state_;
   std::string pending_;
   std::uint64_t written_ = 0;
-  Checksum checksum_;
+  StreamSum checksum_;
 };
 
 }  // namespace textio
