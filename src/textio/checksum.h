@@ -59,9 +59,10 @@ class StreamSum {
   void Mix(const char* eight) {
     std::uint64_t word;
     std::memcpy(&word, eight, 8);
-    // The rotation carries the high bits of each product down into the next.
+    // The rotation carries the high bits of each product down into the
+    // next; the constant keeps a run of zeros from leaving the state at zero.
     const std::uint64_t product = (state_ ^ word) * kMultiplier;
-    state_ = product << 31 | product >> 33;
+    state_ = (product << 31 | product >> 33) ^ 0x2545F4914F6CDD1Dull;
   }
 
   std::uint64_t state_ = 0;
