@@ -67,10 +67,9 @@ std::uint32_t WordMatcher::HashAt(const unsigned char* four) const {
 
 void WordMatcher::GroupWords(const std::vector<std::string>& words) {
   std::size_t long_words = 0;
-  std::size_t total = 0;
   key_length_ = 4;
   for (const std::string& word : words) {
-    total += word.size();
+    bytes_.append(word);
     if (word.size() < 3) continue;
     ++long_words;
     if (word.size() == 3) key_length_ = 3;
@@ -79,43 +78,41 @@ void WordMatcher::GroupWords(const std::vector<std::string>& words) {
   // Some 128 bits for each word keep the bitmap mostly clear: a position
   // marked for no word costs a mispredicted branch.
   int hash_bits = 5;
-  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < 256 * long_words) ++hash_bits;
+  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < 128 * long_words) ++hash_bits;
   hash_shift_ = 32 - hash_bits;
   marks_.assign((std::size_t{1} << (hash_bits - 5)) + 1, Marks{0, 0});
 
   // A counting sort by entry of the bitmap: each entry's count of words,
-  // then where they start.
-  std::vector<std::uint32_t> hashes(words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i].size() < 3) continue;
+  // then where they start; placing the words moves each start on to the
+  // next entry's, and a shift puts them back.
+  auto hash_of = [this](const std::string& word) {
     unsigned char first[4] = {0, 0, 0, 0};
-    words[i].copy(reinterpret_cast<char*>(first), 4);
-    hashes[i] = HashAt(first);
-    marks_[hashes[i] >> 5].bits |= std::uint32_t{1} << (hashes[i] & 31);
-    ++marks_[(hashes[i] >> 5) + 1].first_word;
+    word.copy(reinterpret_cast<char*>(first), 4);
+    return HashAt(first);
+  };
+  for (const std::string& word : words) {
+    if (word.size() < 3) continue;
+    const std::uint32_t hash = hash_of(word);
+    marks_[hash >> 5].bits |= std::uint32_t{1} << (hash & 31);
+    ++marks_[(hash >> 5) + 1].first_word;
   }
   for (std::size_t e = 1; e < marks_.size(); ++e) marks_[e].first_word += marks_[e - 1].first_word;
-  std::vector<std::uint32_t> order(long_words);
-  std::vector<std::uint32_t> next(marks_.size());
-  for (std::size_t e = 0; e < marks_.size(); ++e) next[e] = marks_[e].first_word;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i].size() >= 3) order[next[hashes[i] >> 5]++] = static_cast<std::uint32_t>(i);
-  }
-
-  bytes_.reserve(total);
-  words_.reserve(words.size());
-  auto keep = [&](const std::string& word) {
-    words_.push_back({LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size()),
-                      static_cast<std::uint32_t>(bytes_.size()),
-                      static_cast<std::uint32_t>(word.size())});
-    bytes_.append(word);
-  };
-  for (std::uint32_t i : order) keep(words[i]);
+  words_.resize(words.size());
+  std::size_t start = 0;
+  std::size_t short_words = long_words;
   for (const std::string& word : words) {
-    if (word.size() >= 3) continue;
-    keep(word);  // only for the automaton, should it be built
-    AddShortWord(word);
+    const Word kept = {LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size()),
+                       static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(word.size())};
+    start += word.size();
+    if (word.size() >= 3) {
+      words_[marks_[hash_of(word) >> 5].first_word++] = kept;
+    } else {
+      words_[short_words++] = kept;  // only for the automaton, should it be built
+      AddShortWord(word);
+    }
   }
+  for (std::size_t e = marks_.size() - 1; e > 0; --e) marks_[e].first_word = marks_[e - 1].first_word;
+  marks_[0].first_word = 0;
 }
 
 void WordMatcher::AddShortWord(std::string_view word) {
@@ -138,9 +135,8 @@ bool WordMatcher::FoundIn(std::string_view text) {
   if (has_empty_word_) return true;
   if (!automaton_) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const bool found = !short_pairs_.empty() ? Search<true, 0>(bytes, text.size())
-                       : key_length_ == 3      ? Search<false, 3>(bytes, text.size())
-                                               : Search<false, 4>(bytes, text.size());
+    const bool found = short_pairs_.empty() ? Search<false>(bytes, text.size())
+                                            : Search<true>(bytes, text.size());
     if (!automaton_) {
       scanned_ += text.size();
       return found;
@@ -151,12 +147,11 @@ bool WordMatcher::FoundIn(std::string_view text) {
   return automaton_->FoundIn(text);
 }
 
-template <bool kShortWords, int kKeyLength>
+template <bool kShortWords>
 bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
   const Marks* const marks = marks_.data();
   const std::uint32_t* const pairs = short_pairs_.data();
-  // A multiplier known to the compiler saves an instruction a position.
-  const std::uint32_t multiplier = kKeyLength == 0 ? key_multiplier_ : KeyMultiplier(kKeyLength);
+  const std::uint32_t multiplier = key_multiplier_;
   const int shift = hash_shift_;
   // Four bytes are read at each position while four are left. The loop that
   // finds the next marked position calls nothing, so that it keeps all it

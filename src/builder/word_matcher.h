@@ -53,8 +53,7 @@ class WordMatcher {
   void GroupWords(const std::vector<std::string>& words);
   void AddShortWord(std::string_view word);
   std::uint32_t HashAt(const unsigned char* four) const;
-  // kKeyLength: 3 or 4, or 0 for key_length_.
-  template <bool kShortWords, int kKeyLength>
+  template <bool kShortWords>
   bool Search(const unsigned char* text, std::size_t size);
   // The last positions, where fewer than four bytes are left.
   bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
