@@ -101,14 +101,15 @@ void RunStartwright(dosfs::DosFiles& files) {
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
   textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
   builder::FloppyGuard guard(files, console);
+  builder::WordListShelf lists(files, console);
 
   builder::Answers answers = AskQuestions(console, keyboard);
   AnnounceBootFile(console, builder::kStartupFile);
   guard.TakeFloppy();
   // Only the system file's menu flag decides the warning.
-  builder::BuildBootFile(files, console, guard, builder::kStartupFile, answers);
+  builder::BuildBootFile(files, console, guard, lists, builder::kStartupFile, answers);
   AnnounceBootFile(console, builder::kSystemFile);
-  bool menu_found = builder::BuildBootFile(files, console, guard, builder::kSystemFile, answers);
+  bool menu_found = builder::BuildBootFile(files, console, guard, lists, builder::kSystemFile, answers);
   guard.PutBootFilesInPlace();
   if (menu_found) {
     console.WriteLine("");

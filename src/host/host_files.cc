@@ -213,6 +213,11 @@ bool HostFiles::Seek(Handle handle, std::uint32_t offset) {
   return false;
 }
 
+bool HostFiles::StampOf(Handle handle, dosfs::FileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  return file != nullptr && file->drive != nullptr && file->drive->Stamp(file->file, stamp);
+}
+
 bool HostFiles::Exists(std::string_view path) {
   ActOnInterrupt();
   std::optional<Located> found = Resolve(path, Lookup::kQuiet);

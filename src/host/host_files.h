@@ -43,6 +43,7 @@ class HostFiles : public dosfs::DosFiles {
   bool Close(dosfs::Handle handle) override;
   dosfs::Handle CreateNew(std::string_view path) override;
   bool Seek(dosfs::Handle handle, std::uint32_t offset) override;
+  bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;

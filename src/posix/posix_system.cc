@@ -165,6 +165,12 @@ std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
     reason = host::kNotARegularFile;
     return std::nullopt;
   }
+  dosfs::FileStamp& stamp = stamps_[fd];
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  stamp.identity[0] = static_cast<std::uint64_t>(info.st_dev);
+  stamp.identity[1] = static_cast<std::uint64_t>(info.st_ino);
   return fd;
 }
 
@@ -257,7 +263,15 @@ dosfs::CommitResult PosixSystem::CommitFolder(const std::string& folder, std::st
   return result;
 }
 
+bool PosixSystem::Stamp(SystemHandle handle, dosfs::FileStamp& stamp) {
+  auto found = stamps_.find(Descriptor(handle));
+  if (found == stamps_.end()) return false;
+  stamp = found->second;
+  return true;
+}
+
 bool PosixSystem::Close(SystemHandle handle, std::string& reason) {
+  stamps_.erase(Descriptor(handle));
   // After a failed close the descriptor is released all the same on Linux,
   // so it is never retried.
   if (::close(Descriptor(handle)) == 0 || errno == EINTR) return true;
