@@ -113,6 +113,26 @@ bool PosixSystem::PathExists(const std::string& path) {
 std::optional<std::vector<std::string>> PosixSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(__linux__) && defined(__GLIBC__)
+  // Read straight from the descriptor: a listing through the C library's
+  // stream would ask the system three more things about it first.
+  if (fd < 0) return std::nullopt;
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
+    if (filled <= 0) {
+      ::close(fd);
+      if (filled < 0) return std::nullopt;
+      return names;
+    }
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+      at += entry->d_reclen;
+    }
+  }
+#endif
   DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
   if (listing == nullptr) {
     if (fd >= 0) ::close(fd);
@@ -251,7 +271,9 @@ bool PosixSystem::Seek(SystemHandle handle, std::uint64_t offset, std::string& r
 }
 
 dosfs::CommitResult PosixSystem::CommitFolder(const std::string& folder, std::string& reason) {
-  // A folder's entries are committed by committing the folder itself.
+  // A folder's entries are committed by committing the folder itself,
+  // through the descriptor that holds its lock where there is one.
+  if (auto held = locks_.find(folder); held != locks_.end()) return Commit(held->second, reason);
   int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM) return dosfs::CommitResult::kNotSupported;
@@ -480,12 +502,16 @@ bool PosixSystem::WriteStandardOutput(const std::string& text) {
 void PosixSystem::CatchInterrupts() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#ifdef __linux__
+  if (g_wake_up[0] < 0) ::pipe2(g_wake_up, O_NONBLOCK | O_CLOEXEC);
+#else
   if (g_wake_up[0] < 0 && ::pipe(g_wake_up) == 0) {
     for (int fd : g_wake_up) {
       ::fcntl(fd, F_SETFL, O_NONBLOCK);
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
+#endif
   struct sigaction action = {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
