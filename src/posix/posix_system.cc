@@ -11,6 +11,7 @@
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,8 +19,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "posix/long_paths.h"
 
@@ -46,11 +47,26 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
 
+// The start of a small file the system makes up as it is read (/proc):
+// at most `most` bytes, or all of it. Plain reads, so that no stream and no
+// locale are set up for a few bytes.
+std::string TextOf(const std::string& path, std::size_t most = std::string::npos) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  while (text.size() < most) {
+    ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
 std::string FirstLineOf(const char* path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);
-  return line;
+  std::string text = TextOf(path, 1);
+  return text.substr(0, text.find('\n'));
 }
 
 // What /proc tells of a process: its state letter and when it started (in
@@ -61,19 +77,22 @@ struct ProcessStat {
 };
 
 ProcessStat StatOf(const std::string& pid) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The name in parentheses may hold anything; the fields after it are plain.
+  const std::string text = TextOf("/proc/" + pid + "/stat");
+  // The name in parentheses may hold anything; the fields after it are
+  // plain, separated by blanks: the state is the third, the start the 22nd.
   std::size_t name_end = text.rfind(')');
   if (name_end == std::string::npos) return {};
-  std::istringstream fields(text.substr(name_end + 1));
-  ProcessStat stat;
-  std::string skipped;
-  fields >> stat.state;
-  for (int field = 4; field < 22 && fields >> skipped; ++field) {
+  std::vector<std::string_view> fields;
+  const std::string_view rest = std::string_view(text).substr(name_end + 1);
+  for (std::size_t at = 0; fields.size() < 20;) {
+    at = rest.find_first_not_of(" \t\n", at);
+    if (at == std::string_view::npos) break;
+    std::size_t end = std::min(rest.find_first_of(" \t\n", at), rest.size());
+    fields.push_back(rest.substr(at, end - at));
+    at = end;
   }
-  fields >> stat.start;
-  return fields ? stat : ProcessStat{};
+  if (fields.size() < 20 || fields[0].size() != 1) return {};
+  return {fields[0][0], std::string(fields[19])};
 }
 
 }  // namespace
