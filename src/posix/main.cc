@@ -39,6 +39,5 @@ int main(int argc, char** argv) {
   KeepFreedMemory();
   HoldStandardHandles();
   host::HostSystem& system = host::DefaultSystem();
-  return host::Launch(std::vector<std::string>(argv + 1, argv + argc),
-                      system.RunningProgramPath(argv[0]), system);
+  return host::Launch(std::vector<std::string>(argv + 1, argv + argc), argv[0], system);
 }
