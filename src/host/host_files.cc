@@ -194,8 +194,9 @@ Handle HostFiles::CreateNew(std::string_view path) {
   std::optional<Drive::File> file;
   if (found->place.status != Status::kExists) file = found->drive->Create(found->place, {}, reason);
   // A file made only where nothing stands is where one invocation takes its
-  // turn before another: what the drive listed before may be out of date.
-  found->drive->Forget();
+  // turn before another: what the drive listed before may be out of date,
+  // unless this invocation holds the drive's lock and made the file.
+  if (!file || locked_.count(found->drive) == 0) found->drive->Forget();
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
     return kNoHandle;
@@ -322,7 +323,9 @@ bool HostFiles::LockDrive(char letter) {
       result = drive->second->Lock(/*wait=*/true);
     } while (result == LockResult::kHeld);
   }
-  return result == LockResult::kLocked;
+  if (result != LockResult::kLocked) return false;
+  locked_.insert(drive->second.get());
+  return true;
 }
 
 void HostFiles::WaitForDrive(char letter) {

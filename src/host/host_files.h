@@ -92,6 +92,7 @@ class HostFiles : public dosfs::DosFiles {
   FailureNotes failures_;
   std::set<std::string> ambiguities_noted_;  // upper-case DOS paths
   std::set<char> waits_told_;
+  std::set<const Drive*> locked_;  // the drives whose lock this invocation holds
   std::string foreign_owner_;  // the last mark judged another machine's
   OpenFile standard_input_;
   OpenFile standard_output_;
