@@ -71,6 +71,12 @@ class InputStream {
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
 
+  // The stamp of the open file (see DosFiles::StampOf); false for the
+  // console, a stream whose open was refused, or where the platform cannot tell.
+  bool StampOf(dosfs::FileStamp& stamp) const {
+    return handle_ != dosfs::kNoHandle && !is_console() && files_->StampOf(handle_, stamp);
+  }
+
   // Releases the handle; the flags stay. A failed close adds failed.
   void Close();
 
