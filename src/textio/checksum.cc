@@ -34,8 +34,9 @@ std::uint32_t StreamSum::value() const {
   // there were after them, so that no run of zeros goes unnoticed.
   std::memset(last.partial_ + held_, 0, 8 - held_);
   last.Mix(last.partial_);
-  last.state_ = (last.state_ ^ held_) * kMultiplier;
-  return static_cast<std::uint32_t>(last.state_ ^ (last.state_ >> 32));
+  std::uint64_t sum = held_;
+  for (std::uint64_t lane : last.lanes_) sum = (sum ^ lane) * kMultiplier;
+  return static_cast<std::uint32_t>(sum ^ (sum >> 32));
 }
 
 void StreamSum::Mix(const char* eight) {
@@ -43,8 +44,10 @@ void StreamSum::Mix(const char* eight) {
   std::memcpy(&word, eight, 8);
   // The rotation carries the high bits of each product down into the next;
   // the constant keeps a run of zeros from leaving the state at zero.
-  const std::uint64_t product = (state_ ^ word) * kMultiplier;
-  state_ = (product << 31 | product >> 33) ^ 0x2545F4914F6CDD1Dull;
+  std::uint64_t& lane = lanes_[next_lane_];
+  next_lane_ = (next_lane_ + 1) % kLanes;
+  const std::uint64_t product = (lane ^ word) * kMultiplier;
+  lane = (product << 31 | product >> 33) ^ 0x2545F4914F6CDD1Dull;
 }
 
 }  // namespace textio

@@ -30,9 +30,13 @@ class StreamSum {
   std::uint32_t value() const;
 
  private:
+  // Each word goes to the next of four lanes in turn, so that the products
+  // of neighbouring words need not wait for one another.
+  static constexpr std::size_t kLanes = 4;
   void Mix(const char* eight);
 
-  std::uint64_t state_ = 0;
+  std::uint64_t lanes_[kLanes] = {};
+  std::size_t next_lane_ = 0;
   char partial_[8] = {};
   std::size_t held_ = 0;
 };

@@ -70,6 +70,7 @@ int InputStream::PeekSlow() {
 
 bool InputStream::TakeLine(std::string& line) {
   FileInUse in_use(path_);
+  may_hold_nul_ = !pushed_back_.empty();
   while (!pushed_back_.empty()) {
     int c = Get();
     if (c == '\n') return true;
@@ -83,6 +84,7 @@ bool InputStream::TakeLine(std::string& line) {
     const char* stop = line_feed ? line_feed : end;
     next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
     if (!AppendPlain(line, begin, stop)) {
+      may_hold_nul_ = true;
       std::size_t from = line.size();
       line.append(begin, stop);
       if (is_console()) {
@@ -107,14 +109,22 @@ bool InputStream::AppendPlain(std::string& line, const char* begin, const char* 
   const char* body_end = stop;
   if (body_end > begin && body_end[-1] == '\r') --body_end;
   const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
-  if (ctrl_z_ < from) {
-    const void* found = std::memchr(begin, '\x1a', filled_ - from);
-    ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : filled_;
-  }
-  if (ctrl_z_ < static_cast<std::size_t>(stop - buffer_.get())) return false;
+  const std::size_t to = static_cast<std::size_t>(stop - buffer_.get());
+  if (NextInBuffer('\x1a', ctrl_z_, from) < to) return false;
   if (std::memchr(begin, '\r', body_end - begin) != nullptr) return false;
-  line.append(begin, body_end);
+  if (NextInBuffer('\0', nul_, from) < to) may_hold_nul_ = true;
+  line.append(begin, static_cast<std::size_t>(body_end - begin));
   return true;
+}
+
+std::size_t InputStream::NextInBuffer(char byte, std::size_t& kept, std::size_t from) {
+  // What was found from an earlier place holds for `from` too, unless it
+  // lies before it.
+  if (kept < from || kept == kNotSearched) {
+    const void* found = std::memchr(buffer_.get() + from, byte, filled_ - from);
+    kept = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : filled_;
+  }
+  return kept;
 }
 
 void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
@@ -140,8 +150,8 @@ bool InputStream::Refill() {
   }
   next_ = 0;
   filled_ = static_cast<std::size_t>(count);
-  const void* ctrl_z = std::memchr(buffer_.get(), '\x1a', filled_);
-  ctrl_z_ = ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_.get()) : filled_;
+  ctrl_z_ = kNotSearched;
+  nul_ = kNotSearched;
   return true;
 }
 

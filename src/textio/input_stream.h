@@ -68,6 +68,10 @@ class InputStream {
   // first (what came before the end is still appended).
   bool TakeLine(std::string& line);
 
+  // False when the text that the last TakeLine appended is known to hold
+  // no NUL, so that a reader who cuts lines there need not look.
+  bool may_hold_nul() const { return may_hold_nul_; }
+
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
 
@@ -89,6 +93,9 @@ class InputStream {
   // return in front of `stop`, when it holds no other byte that is dropped;
   // returns whether it did.
   bool AppendPlain(std::string& line, const char* begin, const char* stop);
+  // Where the buffer's next `byte` at or after `from` is, or filled_, kept
+  // in `kept` for the next lines.
+  std::size_t NextInBuffer(char byte, std::size_t& kept, std::size_t from);
   // Removes the carriage returns and Ctrl-Z bytes from text[from...].
   static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
@@ -105,7 +112,13 @@ class InputStream {
   std::size_t buffer_size_ = 0;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
-  std::size_t ctrl_z_ = 0;  // where the buffer's next Ctrl-Z is, or filled_; behind next_ when not known
+  // Where the buffer's next Ctrl-Z and NUL are (filled_ for none), as last
+  // looked for; before the place asked about, or kNotSearched, they are
+  // looked for again.
+  static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);
+  std::size_t ctrl_z_ = kNotSearched;
+  std::size_t nul_ = kNotSearched;
+  bool may_hold_nul_ = true;
   bool source_ended_ = false;
   std::string pushed_back_;
 };

@@ -30,13 +30,23 @@ std::uint64_t UpperEight(std::uint64_t bytes) {
 void ToUpper(std::string& text) {
   char* at = text.data();
   char* const end = at + text.size();
-  for (; end - at >= 8; at += 8) {
+  if (end - at < 8) {
+    for (; at < end; ++at) *at = UpperByte(*at);
+    return;
+  }
+  // The last eight bytes are taken first and put back last, over some that
+  // the loop has upper-cased already: the same bytes either way, and no
+  // loop a byte at a time (nor a read of what was just written).
+  std::uint64_t last;
+  std::memcpy(&last, end - 8, 8);
+  last = UpperEight(last);
+  for (; end - at > 8; at += 8) {
     std::uint64_t bytes;
     std::memcpy(&bytes, at, 8);
     bytes = UpperEight(bytes);
     std::memcpy(at, &bytes, 8);
   }
-  for (; at < end; ++at) *at = UpperByte(*at);
+  std::memcpy(end - 8, &last, 8);
 }
 
 void CutAtNul(std::string& text) {

@@ -22,7 +22,7 @@ bool RefuseFlaggedStream(InputStream& stream, std::string& text) {
 void ReadLine(InputStream& stream, std::string& line) {
   if (RefuseFlaggedStream(stream, line)) return;
   if (!stream.TakeLine(line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
-  CutAtNul(line);
+  if (stream.may_hold_nul()) CutAtNul(line);
 }
 
 void ReadWord(InputStream& stream, std::string& word) {
