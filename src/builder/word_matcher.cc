@@ -178,7 +178,11 @@ bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
     if (WordAt(text, static_cast<std::size_t>(here - text), size, hash)) return true;
     if (automaton_) return false;  // FoundIn asks it
   }
-  return SearchTail(text, static_cast<std::size_t>(stop - text), size);
+  if (size < 4 || kShortWords) return SearchTail(text, static_cast<std::size_t>(stop - text), size);
+  // A key of three bytes has one more position: the last four bytes, shifted.
+  if (key_length_ == 4) return false;
+  hash = ((Load4(text + size - 4) >> 8) * multiplier) >> shift;
+  return ((marks[hash >> 5].bits >> (hash & 31)) & 1) && WordAt(text, size - 3, size, hash);
 }
 
 bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::size_t size) {
