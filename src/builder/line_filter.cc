@@ -14,16 +14,14 @@ bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
   WordList* inclusions = nullptr;
   WordList* removals = nullptr;
   std::string line;
+  source.UpperCaseText();
   textio::ReadLine(source, line);
   while (!source.failed()) {
-    textio::ToUpper(line);
     if (!inclusions) inclusions = &lists.Take(ListRole::kInclusion, kInclusionList);
     if (!inclusions->empty()) {
       if (!removals) removals = &lists.Take(ListRole::kRemoval, removal_list_name);
       if (inclusions->FoundIn(line) && !removals->FoundIn(line)) destination.WriteLine(line);
     }
-    // Looked for after the lists, when the upper-cased bytes are no longer
-    // in flight to memory (reading them back at once would wait for them).
     if (!menu_found && textio::Contains(line, kMenuItemWord)) menu_found = true;
     textio::ReadLine(source, line);
   }

@@ -5,6 +5,7 @@
 
 #include "textio/memory_report.h"
 #include "textio/reports.h"
+#include "textio/text_helpers.h"
 
 namespace textio {
 
@@ -140,6 +141,12 @@ void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
              text.end());
 }
 
+void InputStream::UpperCaseText() {
+  upper_case_ = true;
+  ToUpper(pushed_back_);
+  if (next_ < filled_) ToUpper(buffer_.get() + next_, filled_ - next_);
+}
+
 bool InputStream::Refill() {
   if (source_ended_) return false;
   long count = files_->Read(handle_, buffer_.get(), buffer_size_);
@@ -150,6 +157,7 @@ bool InputStream::Refill() {
   }
   next_ = 0;
   filled_ = static_cast<std::size_t>(count);
+  if (upper_case_) ToUpper(buffer_.get(), filled_);
   ctrl_z_ = kNotSearched;
   nul_ = kNotSearched;
   return true;

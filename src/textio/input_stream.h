@@ -72,6 +72,10 @@ class InputStream {
   // no NUL, so that a reader who cuts lines there need not look.
   bool may_hold_nul() const { return may_hold_nul_; }
 
+  // From now on the text comes upper-cased ("a" to "z" become "A" to "Z"):
+  // a whole buffer at a time, which costs less than a line at a time.
+  void UpperCaseText();
+
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
 
@@ -119,6 +123,7 @@ class InputStream {
   std::size_t ctrl_z_ = kNotSearched;
   std::size_t nul_ = kNotSearched;
   bool may_hold_nul_ = true;
+  bool upper_case_ = false;
   bool source_ended_ = false;
   std::string pushed_back_;
 };

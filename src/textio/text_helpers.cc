@@ -70,9 +70,11 @@ bool Contains(std::string_view text, std::string_view word) {
   return from < positions && found_in_block(positions - sizeof(Word));
 }
 
-void ToUpper(std::string& text) {
-  char* at = text.data();
-  char* const end = at + text.size();
+void ToUpper(std::string& text) { ToUpper(text.data(), text.size()); }
+
+void ToUpper(char* text, std::size_t size) {
+  char* at = text;
+  char* const end = at + size;
   if (end - at < 8) {
     for (; at < end; ++at) *at = UpperByte(*at);
     return;

@@ -12,6 +12,7 @@ bool Contains(std::string_view text, std::string_view word);
 
 // Changes "a" to "z" into "A" to "Z" in place; every other byte stays.
 void ToUpper(std::string& text);
+void ToUpper(char* text, std::size_t size);
 
 // The text as the program sees it: a NUL byte ends it.
 void CutAtNul(std::string& text);
