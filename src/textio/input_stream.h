@@ -76,6 +76,16 @@ class InputStream {
   // a whole buffer at a time, which costs less than a line at a time.
   void UpperCaseText();
 
+  // What the buffer holds that is yet to be taken, as it stands: carriage
+  // returns and Ctrl-Z bytes not dropped yet. Empty where a byte was put
+  // back. For readers that take a run of plain bytes at once (Skip).
+  std::string_view Buffered() const {
+    if (!pushed_back_.empty()) return {};
+    return {buffer_.get() + next_, filled_ - next_};
+  }
+  // Takes `count` bytes of Buffered(), none of them dropped ones.
+  void Skip(std::size_t count) { next_ += count; }
+
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
 

@@ -140,6 +140,7 @@ TEST(ReadWord, SplitsAtWhiteSpaceAndNul) {
       {"NUL separates", "AB\0CD\0\0EF"s, {"AB", "CD", "EF"}},
       {"NUL first", "\0\0X"s, {"X"}},
       {"CR inside a word is dropped", "A\rB", {"AB"}},
+      {"a stray Ctrl-Z inside a word is dropped", "HI\x1aMEM\r\nX\x1a \x1aY\x1a", {"HIMEM", "X", "Y"}},
       {"a very long word is whole", long_word + " X", {long_word, "X"}},
   };
   for (const Case& c : cases) {
