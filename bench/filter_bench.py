@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Times the built program's line filter against the same filter done by GNU
 grep (upper-case the lines, keep those with a fixed string of the inclusion
-list, drop those with one of the removal list), on generated start-up files
-from the size of a real one up to 100,000 lines with 1,000-word lists.
+list, drop those with one of the removal list), and against `cat` of the same
+inputs (both source files and the two lists, to /dev/null), on generated
+start-up files from the size of a real one up to 100,000 lines with
+1,000-word lists. Each is run through subprocess alike, best of five.
 
 Usage: bench/filter_bench.py [path/to/startwright]   (default: build/startwright)
 """
@@ -97,6 +99,12 @@ def run_grep(root, drive_c):
     return outputs
 
 
+def run_cat(root, drive_c):
+    inputs = [os.path.join(drive_c, "autoexec.bat"), os.path.join(drive_c, "config.sys"),
+              os.path.join(root, "include.txt"), os.path.join(root, "remove.txt")]
+    subprocess.run(["cat"] + inputs, stdout=subprocess.DEVNULL, check=True)
+
+
 def kept_lines(data):
     return data.replace(b"\r", b"").splitlines()
 
@@ -107,14 +115,15 @@ def main():
         sys.exit(f"no program at {binary}: build it first (scripts/run-tests)")
     if not shutil.which("grep"):
         sys.exit("GNU grep is needed for the comparison")
-    print(f"{'lines':>8} {'words':>6} {'kept':>7} {'startwright ms':>15} {'grep ms':>9} {'ratio':>6}")
-    previous = None
+    print(f"{'lines':>8} {'words':>6} {'kept':>7} {'startwright ms':>15} {'grep ms':>9} {'cat ms':>7}"
+          f" {'vs grep':>8} {'vs cat':>7}")
     for lines, words in SIZES:
         with tempfile.TemporaryDirectory(prefix="startwright-bench-") as root:
             drive_c, floppy, data = setup(root, lines, words, seed=lines * 7 + words)
             program_time = best_of(lambda: run_program(binary, drive_c, floppy, data))
             grep_outputs = {}
             grep_time = best_of(lambda: grep_outputs.update(run_grep(root, drive_c)))
+            cat_time = best_of(lambda: run_cat(root, drive_c))
             kept = 0
             for name, expected in grep_outputs.items():
                 with open(os.path.join(floppy, name), "rb") as f:
@@ -122,12 +131,9 @@ def main():
                 if ours != kept_lines(expected):
                     sys.exit(f"MISMATCH at {lines} lines: {name} differs from grep's result")
                 kept += len(ours)
-            growth = ""
-            if previous:
-                growth = f"  x{program_time / previous[0]:.1f} (grep x{grep_time / previous[1]:.1f})"
-            previous = (program_time, grep_time)
             print(f"{lines:>8} {words:>6} {kept:>7} {program_time * 1000:>15.2f} "
-                  f"{grep_time * 1000:>9.2f} {program_time / grep_time:>6.2f}{growth}")
+                  f"{grep_time * 1000:>9.2f} {cat_time * 1000:>7.2f} "
+                  f"{program_time / grep_time:>8.2f} {program_time / cat_time:>7.2f}")
     print(f"best of {REPEATS} runs each; both keep the same lines at every size")
 
 

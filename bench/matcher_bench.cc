@@ -1,11 +1,13 @@
-// Times the word matcher against scanning the line once per word, for lists
-// from a real start-up file's size to 1,000 words.
+// Times the word matcher against its own Aho-Corasick automaton (table
+// built) and against scanning the line once per word, for lists from a real
+// start-up file's size to 1,000 words.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "builder/word_automaton.h"
 #include "builder/word_matcher.h"
 #include "dosfs/dos_files.h"
 
@@ -46,6 +48,19 @@ void BM_WordMatcher(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * work.lines.size());
 }
 
+void BM_WordAutomaton(benchmark::State& state) {
+  Workload work = MakeWorkload(static_cast<int>(state.range(0)));
+  std::vector<std::string_view> words(work.words.begin(), work.words.end());
+  builder::WordAutomaton automaton(words, dosfs::kHostSizes.matcher_table_cells);
+  for (const std::string& line : work.lines) automaton.FoundIn(line);  // builds the table
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& line : work.lines) found += automaton.FoundIn(line);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * work.lines.size());
+}
+
 void BM_ScanOncePerWord(benchmark::State& state) {
   Workload work = MakeWorkload(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -69,6 +84,7 @@ void BM_BuildMatcher(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WordMatcher)->Arg(50)->Arg(300)->Arg(1000);
+BENCHMARK(BM_WordAutomaton)->Arg(50)->Arg(300)->Arg(1000);
 BENCHMARK(BM_ScanOncePerWord)->Arg(50)->Arg(300)->Arg(1000);
 BENCHMARK(BM_BuildMatcher)->Arg(50)->Arg(1000);
 

@@ -8,7 +8,7 @@
 namespace builder {
 
 bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, FloppyGuard& guard,
-                   const BootFile& file, const Answers& answers) {
+                   WordListShelf& lists, const BootFile& file, const Answers& answers) {
   // Both opens come before either check, and the source is reported first.
   textio::InputStream source = textio::InputStream::OpenForReading(files, console, file.source);
   textio::OutputStream& destination = guard.OpenFresh(file);
@@ -18,7 +18,7 @@ bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, Floppy
   SectionChoice section =
       ChooseSection(ComputeSectionKey(answers.menu_choice, file.kind, answers.windows95));
   CopySection(files, console, section.name, destination);
-  bool menu_found = FilterSourceLines(files, console, source, destination,
+  bool menu_found = FilterSourceLines(lists, source, destination,
                                       RemovalListFor(section, answers.cd_rom_drivers));
   source.Close();
   destination.Close();

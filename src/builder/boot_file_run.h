@@ -5,6 +5,7 @@
 
 #include "builder/boot_files.h"
 #include "builder/floppy_guard.h"
+#include "builder/word_list_shelf.h"
 #include "textio/output_stream.h"
 
 namespace builder {
@@ -18,11 +19,12 @@ struct Answers {
 
 // Builds one boot-disk file into the fresh file `guard` opens for it: the
 // chosen section of the section file, then the kept lines of the machine's
-// own file, committed to the disk at the end. Any file that cannot be
+// own file, committed to the disk at the end, its word lists taken from
+// `lists`. Any file that cannot be
 // opened, read or written ends the program with its report. Returns true
 // when the source holds a multiple-configuration menu.
 bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, FloppyGuard& guard,
-                   const BootFile& file, const Answers& answers);
+                   WordListShelf& lists, const BootFile& file, const Answers& answers);
 
 }  // namespace builder
 

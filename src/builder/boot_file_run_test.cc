@@ -35,10 +35,11 @@ RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const An
   RunResult run;
   run.status = RunUntilEnd(files, [&] {
     FloppyGuard guard(files, console);
+    WordListShelf lists(files, console);
     guard.TakeFloppy();
     run.log_start = files.log().size();
     run.commits_start = files.commits();
-    run.menu_found = BuildBootFile(files, console, guard, file, answers);
+    run.menu_found = BuildBootFile(files, console, guard, lists, file, answers);
   });
   return run;
 }

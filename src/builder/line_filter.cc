@@ -1,31 +1,28 @@
 #include "builder/line_filter.h"
 
-#include <optional>
 #include <string>
 
 #include "builder/data_files.h"
-#include "builder/word_list.h"
 #include "textio/text_helpers.h"
 #include "textio/text_reading.h"
 
 namespace builder {
 
-bool FilterSourceLines(dosfs::DosFiles& files, textio::OutputStream& console,
-                       textio::InputStream& source, textio::OutputStream& destination,
-                       std::string_view removal_list_name) {
+bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
+                       textio::OutputStream& destination, std::string_view removal_list_name) {
   bool menu_found = false;
-  std::optional<WordList> inclusions;
-  std::optional<WordList> removals;
+  WordList* inclusions = nullptr;
+  WordList* removals = nullptr;
   std::string line;
+  source.UpperCaseText();
   textio::ReadLine(source, line);
   while (!source.failed()) {
-    textio::ToUpper(line);
-    if (textio::Contains(line, kMenuItemWord)) menu_found = true;
-    if (!inclusions) inclusions.emplace(files, console, kInclusionList);
+    if (!inclusions) inclusions = &lists.Take(ListRole::kInclusion, kInclusionList);
     if (!inclusions->empty()) {
-      if (!removals) removals.emplace(files, console, removal_list_name);
+      if (!removals) removals = &lists.Take(ListRole::kRemoval, removal_list_name);
       if (inclusions->FoundIn(line) && !removals->FoundIn(line)) destination.WriteLine(line);
     }
+    if (!menu_found && textio::Contains(line, kMenuItemWord)) menu_found = true;
     textio::ReadLine(source, line);
   }
   return menu_found;

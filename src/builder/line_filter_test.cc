@@ -36,7 +36,8 @@ Filtered Filter(const std::string& source_text, const Lists& lists,
         textio::InputStream::OpenForReading(files, console, "c:\\config.sys");
     textio::OutputStream destination = textio::OutputStream::CreateBootDiskFile(
         files, console, "a:\\config.sys", "a:\\startwr2.new");
-    result.menu_found = FilterSourceLines(files, console, source, destination, "remove2.lst");
+    WordListShelf shelf(files, console);
+    result.menu_found = FilterSourceLines(shelf, source, destination, "remove2.lst");
     destination.Close();
   });
   result.destination = files.Contents("a:\\startwr2.new").value_or("<none>");

@@ -46,7 +46,7 @@ WholeFile ReadWholeFile(dosfs::DosFiles& files, std::string_view path, std::size
 }
 
 WholeFile SumUpFile(dosfs::DosFiles& files, std::string_view path, FileSum& sum) {
-  textio::Checksum checksum;
+  textio::StreamSum checksum;
   sum.length = 0;
   WholeFile result = ReadInChunks(files, path, [&](std::string_view chunk) {
     checksum.Add(chunk);

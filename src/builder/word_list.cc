@@ -10,8 +10,7 @@
 namespace builder {
 
 template <typename Take>
-bool WordList::ScanWords(Take take) const {
-  textio::InputStream list = textio::InputStream::OpenOrReport(files_, console_, name_);
+bool WordList::ScanWords(textio::InputStream& list, Take take) {
   std::string word;
   for (textio::ReadEntry(list, word, textio::EntryKind::kWord); !list.failed();
        textio::ReadEntry(list, word, textio::EntryKind::kWord)) {
@@ -21,22 +20,45 @@ bool WordList::ScanWords(Take take) const {
   return false;
 }
 
+template <typename Take>
+bool WordList::ScanWordsAgain(Take take) const {
+  textio::InputStream list = Open(files_, console_, name_);
+  return ScanWords(list, take);
+}
+
+textio::InputStream WordList::Open(dosfs::DosFiles& files, textio::OutputStream& console,
+                                   std::string_view name) {
+  textio::FileInUse in_use(name);
+  return textio::InputStream::OpenOrReport(files, console, name);
+}
+
 WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name)
     : files_(files), console_(console), name_(name) {
-  textio::FileInUse in_use(name);
-  const dosfs::Sizes& sizes = files.sizes();
+  textio::InputStream list = Open(files, console, name);
+  Load(list);
+}
+
+WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name,
+                   textio::InputStream& opened)
+    : files_(files), console_(console), name_(name) {
+  Load(opened);
+}
+
+void WordList::Load(textio::InputStream& opened) {
+  textio::FileInUse in_use(name_);
+  const dosfs::Sizes& sizes = files_.sizes();
   const bool plain = sizes.held_words == dosfs::HeldWords::kPlainWords;
   // Plain words are counted on the first reading, so that a second one can
   // place them; the matcher's words are collected on the first.
   if (plain) plain_words_.emplace();
   // The far list is filled beside the near form's first reading, so that a
   // far list that runs out of memory leaves that reading to go on.
-  far_lists_ = files.far_word_lists();
+  far_lists_ = files_.far_word_lists();
   if (far_lists_ != nullptr) far_list_ = far_lists_->Begin();
   std::vector<std::string> words;
   std::size_t bytes = 0;
   bool held = true;
-  ScanWords([&](const std::string& word) {
+  ScanWords(opened, [&](const std::string& word) {
     empty_ = false;
     if (far_list_ != dosfs::FarWordLists::kNoList && !far_lists_->Add(far_list_, word)) {
       far_list_ = dosfs::FarWordLists::kNoList;
@@ -55,7 +77,7 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
   } else if (!held) {
     plain_words_.reset();  // read again for every test
   } else if (plain) {
-    ScanWords([&](const std::string& word) {
+    ScanWordsAgain([&](const std::string& word) {
       plain_words_->Add(word);
       return false;
     });
@@ -82,7 +104,7 @@ bool WordList::FoundIn(std::string_view text) {
   if (far_list_ != dosfs::FarWordLists::kNoList) return far_lists_->FoundIn(far_list_, text);
   if (matcher_) return matcher_->FoundIn(text);
   if (plain_words_) return plain_words_->FoundIn(text);
-  return ScanWords([text](const std::string& word) { return textio::Contains(text, word); });
+  return ScanWordsAgain([text](const std::string& word) { return textio::Contains(text, word); });
 }
 
 }  // namespace builder

@@ -8,6 +8,7 @@
 #include "builder/plain_words.h"
 #include "builder/word_matcher.h"
 #include "dosfs/far_word_lists.h"
+#include "textio/input_stream.h"
 #include "textio/output_stream.h"
 
 namespace builder {
@@ -23,19 +24,32 @@ namespace builder {
 class WordList {
  public:
   WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name);
+  // The same, the first reading from `opened`, the list's file as just
+  // opened (and closed by it).
+  WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::string_view name,
+           textio::InputStream& opened);
   WordList(const WordList&) = delete;
   WordList& operator=(const WordList&) = delete;
   ~WordList();
+
+  // Opens the list's file for a first reading, its name the one in use
+  // for a memory report; a refused open ends the program with its report.
+  static textio::InputStream Open(dosfs::DosFiles& files, textio::OutputStream& console,
+                                  std::string_view name);
 
   bool empty() const { return empty_; }
   // True when some word of the list occurs in `text`.
   bool FoundIn(std::string_view text);
 
  private:
-  // Reads the list from its file and calls `take` with each word until it
+  // Reads the list from `list` and calls `take` with each word until it
   // returns true; returns whether it did.
   template <typename Take>
-  bool ScanWords(Take take) const;
+  static bool ScanWords(textio::InputStream& list, Take take);
+  // The same, from the list's file opened afresh.
+  template <typename Take>
+  bool ScanWordsAgain(Take take) const;
+  void Load(textio::InputStream& opened);
   // Finishes the far list after the first reading; false when the list is
   // not held there (no far memory, too little of it, or no word to hold).
   bool FinishFar();

@@ -1,166 +1,249 @@
 #include "builder/word_matcher.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace builder {
 
 namespace {
 
-constexpr std::uint32_t kNoNode = 0xffffffff;
-constexpr std::uint32_t kMatchBit = 0x80000000;
+// Multiplying four bytes read as below by this keeps the first `length` of
+// them only: the others overflow out of the 32-bit product.
+constexpr std::uint32_t KeyMultiplier(std::size_t length) { return 0x9E3779B1u << (32 - 8 * length); }
+
+// Four bytes as a little-endian number, whatever the host's order.
+std::uint32_t Load4(const unsigned char* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+  } else {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+  }
+}
+
+// Up to eight bytes as a little-endian number, zeros after `count` of them.
+std::uint64_t LoadHead(const unsigned char* at, std::size_t count) {
+  unsigned char eight[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (count >= 8) {
+    std::memcpy(eight, at, 8);  // a copy of known size costs no call
+  } else {
+    std::memcpy(eight, at, count);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t value;
+    std::memcpy(&value, eight, 8);
+    return value;
+  } else {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= std::uint64_t{eight[i]} << (8 * i);
+    return value;
+  }
+}
+
+// The bytes of a head that are a word's of `length` bytes.
+std::uint64_t HeadMask(std::size_t length) {
+  return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+}
+
+bool BitAt(const std::uint32_t* bits, std::uint32_t index) {
+  return (bits[index >> 5] >> (index & 31)) & 1;
+}
+
+void SetBit(std::uint32_t* bits, std::uint32_t index) { bits[index >> 5] |= std::uint32_t{1} << (index & 31); }
 
 }  // namespace
 
-WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells) {
-  empty_ = words.empty();
-  BuildTrie(words);
-  LinkFailures();
-  ClassifyBytes();
-  table_cells_ = nodes_.size() * class_count_;
-  // The limit also keeps row starts below kMatchBit.
-  if (table_cells_ > std::min<std::size_t>(max_table_cells, kMatchBit - 1)) table_cells_ = 0;
+WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells)
+    : word_count_(words.size()), max_table_cells_(max_table_cells) {
+  for (const std::string& word : words) has_empty_word_ = has_empty_word_ || word.empty();
+  if (word_count_ != 0 && !has_empty_word_) GroupWords(words);
 }
 
-void WordMatcher::BuildTrie(const std::vector<std::string>& words) {
-  // Built as first-child/next-sibling lists first (no allocation per node, so
-  // a word of a megabyte stays cheap), then flattened into sorted edge runs.
-  struct Draft {
-    std::uint32_t first_child = kNoNode;
-    std::uint32_t next_sibling = kNoNode;
-    unsigned char byte = 0;
-    bool ends_word = false;
-  };
-  std::vector<Draft> draft(1);
+std::uint32_t WordMatcher::HashAt(const unsigned char* four) const {
+  return (Load4(four) * key_multiplier_) >> hash_shift_;
+}
+
+void WordMatcher::GroupWords(const std::vector<std::string>& words) {
+  std::size_t long_words = 0;
+  key_length_ = 4;
   for (const std::string& word : words) {
-    std::uint32_t node = 0;
-    for (char c : word) {
-      auto byte = static_cast<unsigned char>(c);
-      std::uint32_t child = draft[node].first_child;
-      while (child != kNoNode && draft[child].byte != byte) child = draft[child].next_sibling;
-      if (child == kNoNode) {
-        child = static_cast<std::uint32_t>(draft.size());
-        Draft added;
-        added.byte = byte;
-        added.next_sibling = draft[node].first_child;
-        draft.push_back(added);
-        draft[node].first_child = child;
-      }
-      node = child;
-    }
-    draft[node].ends_word = true;
+    bytes_.append(word);
+    if (word.size() < 3) continue;
+    ++long_words;
+    if (word.size() == 3) key_length_ = 3;
   }
-  nodes_.resize(draft.size());
-  edges_.reserve(draft.size() - 1);
-  for (std::size_t i = 0; i < draft.size(); ++i) {
-    nodes_[i].first_edge = static_cast<std::uint32_t>(edges_.size());
-    nodes_[i].ends_word = draft[i].ends_word;
-    for (std::uint32_t c = draft[i].first_child; c != kNoNode; c = draft[c].next_sibling) {
-      edges_.push_back({draft[c].byte, c});
-    }
-    nodes_[i].edge_count = static_cast<std::uint32_t>(edges_.size()) - nodes_[i].first_edge;
-    std::sort(edges_.begin() + nodes_[i].first_edge, edges_.end(),
-              [](const Edge& x, const Edge& y) { return x.byte < y.byte; });
+  key_multiplier_ = KeyMultiplier(key_length_);
+  // Some 128 bits for each word keep the bitmap mostly clear: a position
+  // marked for no word costs a mispredicted branch.
+  int hash_bits = 5;
+  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < 128 * long_words) ++hash_bits;
+  hash_shift_ = 32 - hash_bits;
+  marks_.assign((std::size_t{1} << (hash_bits - 5)) + 1, Marks{0, 0});
+
+  // A counting sort by entry of the bitmap: each entry's count of words,
+  // then where they start; placing the words moves each start on to the
+  // next entry's, and a shift puts them back.
+  auto hash_of = [this](const std::string& word) {
+    unsigned char first[4] = {0, 0, 0, 0};
+    word.copy(reinterpret_cast<char*>(first), 4);
+    return HashAt(first);
+  };
+  for (const std::string& word : words) {
+    if (word.size() < 3) continue;
+    const std::uint32_t hash = hash_of(word);
+    marks_[hash >> 5].bits |= std::uint32_t{1} << (hash & 31);
+    ++marks_[(hash >> 5) + 1].first_word;
   }
-}
-
-std::uint32_t WordMatcher::Child(std::uint32_t node, unsigned char byte) const {
-  const Edge* begin = edges_.data() + nodes_[node].first_edge;
-  const Edge* end = begin + nodes_[node].edge_count;
-  const Edge* found = std::lower_bound(
-      begin, end, byte, [](const Edge& edge, unsigned char b) { return edge.byte < b; });
-  return (found != end && found->byte == byte) ? found->target : kNoNode;
-}
-
-std::uint32_t WordMatcher::Step(std::uint32_t node, unsigned char byte) const {
-  for (;;) {
-    std::uint32_t next = Child(node, byte);
-    if (next != kNoNode) return next;
-    if (node == 0) return 0;
-    node = nodes_[node].fail;
-  }
-}
-
-std::vector<std::uint32_t> WordMatcher::BreadthFirst() const {
-  std::vector<std::uint32_t> order;
-  order.reserve(nodes_.size());
-  order.push_back(0);
-  for (std::size_t head = 0; head < order.size(); ++head) {
-    const Node& node = nodes_[order[head]];
-    for (std::uint32_t e = 0; e < node.edge_count; ++e) order.push_back(edges_[node.first_edge + e].target);
-  }
-  return order;
-}
-
-void WordMatcher::LinkFailures() {
-  // Breadth-first, so that every failure target is linked before its users.
-  for (std::uint32_t node : BreadthFirst()) {
-    if (node != 0 && nodes_[nodes_[node].fail].ends_word) nodes_[node].ends_word = true;
-    for (std::uint32_t e = 0; e < nodes_[node].edge_count; ++e) {
-      const Edge& edge = edges_[nodes_[node].first_edge + e];
-      nodes_[edge.target].fail = node == 0 ? 0 : Step(nodes_[node].fail, edge.byte);
+  for (std::size_t e = 1; e < marks_.size(); ++e) marks_[e].first_word += marks_[e - 1].first_word;
+  words_.resize(words.size());
+  std::size_t start = 0;
+  std::size_t short_words = long_words;
+  for (const std::string& word : words) {
+    const Word kept = {LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size()),
+                       static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(word.size())};
+    start += word.size();
+    if (word.size() >= 3) {
+      words_[marks_[hash_of(word) >> 5].first_word++] = kept;
+    } else {
+      words_[short_words++] = kept;  // only for the automaton, should it be built
+      AddShortWord(word);
     }
   }
+  for (std::size_t e = marks_.size() - 1; e > 0; --e) marks_[e].first_word = marks_[e - 1].first_word;
+  marks_[0].first_word = 0;
 }
 
-void WordMatcher::ClassifyBytes() {
-  std::array<bool, 256> used{};
-  for (const Edge& edge : edges_) used[edge.byte] = true;
-  class_count_ = 1;  // column 0: every byte that no word holds leads to the root
-  for (int b = 0; b < 256; ++b) {
-    class_of_[b] = used[b] ? static_cast<std::uint16_t>(class_count_++) : 0;
+void WordMatcher::AddShortWord(std::string_view word) {
+  if (short_pairs_.empty()) short_pairs_.assign(65536 / 32, 0);
+  const auto first = static_cast<unsigned char>(word[0]);
+  if (word.size() == 2) {
+    SetBit(short_pairs_.data(), first | static_cast<unsigned char>(word[1]) << 8);
+    return;
   }
-}
-
-void WordMatcher::BuildTable() {
-  table_.assign(table_cells_, 0);
-  // In breadth-first order a node's failure row is complete before its own.
-  for (std::uint32_t node : BreadthFirst()) {
-    std::uint32_t* row = &table_[std::size_t{node} * class_count_];
-    if (node != 0) {
-      const std::uint32_t* fail_row = &table_[std::size_t{nodes_[node].fail} * class_count_];
-      std::copy(fail_row, fail_row + class_count_, row);
-    }
-    for (std::uint32_t e = 0; e < nodes_[node].edge_count; ++e) {
-      const Edge& edge = edges_[nodes_[node].first_edge + e];
-      // Cells hold the start of the next state's row, so a step needs no multiply.
-      row[class_of_[edge.byte]] = static_cast<std::uint32_t>(edge.target * class_count_) |
-                                  (nodes_[edge.target].ends_word ? kMatchBit : 0);
-    }
+  if (BitAt(short_singles_, first)) return;
+  SetBit(short_singles_, first);
+  // The pairs it begins lie one entry of eight apart.
+  for (std::uint32_t entry = first >> 5; entry < short_pairs_.size(); entry += 8) {
+    short_pairs_[entry] |= std::uint32_t{1} << (first & 31);
   }
 }
 
 bool WordMatcher::FoundIn(std::string_view text) {
-  if (empty_) return false;
-  if (nodes_[0].ends_word) return true;  // an empty word
-  if (has_table()) return FoundInTable(text);
-  scanned_ += text.size();
-  // A byte through the trie costs some ten to thirty times what a cell of
-  // the table costs to fill, so the table pays once the text asked about
-  // comes to an eighth of its cells.
-  if (table_cells_ != 0 && scanned_ >= table_cells_ / 8) {
-    BuildTable();
-    return FoundInTable(text);
+  if (word_count_ == 0) return false;
+  if (has_empty_word_) return true;
+  if (!automaton_) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const bool found = short_pairs_.empty() ? Search<false>(bytes, text.size())
+                                            : Search<true>(bytes, text.size());
+    if (!automaton_) {
+      scanned_ += text.size();
+      return found;
+    }
+    // The comparisons came to too much part-way: the automaton takes the
+    // whole text again.
   }
-  return FoundInTrie(text);
+  return automaton_->FoundIn(text);
 }
 
-bool WordMatcher::FoundInTable(std::string_view text) const {
-  std::uint32_t row = 0;
-  for (char c : text) {
-    std::uint32_t cell = table_[row + class_of_[static_cast<unsigned char>(c)]];
-    if (cell & kMatchBit) return true;
-    row = cell;
+template <bool kShortWords>
+bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
+  const Marks* const marks = marks_.data();
+  const std::uint32_t* const pairs = short_pairs_.data();
+  const std::uint32_t multiplier = key_multiplier_;
+  const int shift = hash_shift_;
+  // Four bytes are read at each position while four are left. The loop that
+  // finds the next marked position calls nothing, so that it keeps all it
+  // needs in registers.
+  const unsigned char* const stop = size >= 4 ? text + (size - 3) : text;
+  std::uint32_t hash = 0;
+  bool short_word = false;
+  auto next_marked = [&](const unsigned char* here) {
+    for (; here < stop; ++here) {
+      const std::uint32_t four = Load4(here);
+      if constexpr (kShortWords) {
+        if (BitAt(pairs, four & 0xFFFF)) {
+          short_word = true;
+          return here;
+        }
+      }
+      hash = (four * multiplier) >> shift;
+      if ((marks[hash >> 5].bits >> (hash & 31)) & 1) [[unlikely]] return here;
+    }
+    return stop;
+  };
+  for (const unsigned char* here = next_marked(text); here < stop; here = next_marked(here + 1)) {
+    if (short_word) return true;
+    if (WordAt(text, static_cast<std::size_t>(here - text), size, hash)) return true;
+    if (automaton_) return false;  // FoundIn asks it
+  }
+  if (size < 4 || kShortWords) return SearchTail(text, static_cast<std::size_t>(stop - text), size);
+  // A key of three bytes has one more position: the last four bytes, shifted.
+  if (key_length_ == 4) return false;
+  hash = ((Load4(text + size - 4) >> 8) * multiplier) >> shift;
+  return ((marks[hash >> 5].bits >> (hash & 31)) & 1) && WordAt(text, size - 3, size, hash);
+}
+
+bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::size_t size) {
+  // Past the last key only the short words are left to look for.
+  const std::size_t end = short_pairs_.empty() ? (size < key_length_ ? 0 : size - key_length_ + 1) : size;
+  for (; at < end; ++at) {
+    const std::size_t left = size - at;
+    if (ShortWordAt(text + at, left)) return true;
+    if (left < key_length_) continue;
+    std::uint32_t four = 0;  // built a byte at a time: read back from memory, it would wait
+    for (std::size_t i = 0; i < left && i < 4; ++i) four |= static_cast<std::uint32_t>(text[at + i]) << (8 * i);
+    const std::uint32_t hash = (four * key_multiplier_) >> hash_shift_;
+    if ((marks_[hash >> 5].bits >> (hash & 31)) & 1) {
+      if (WordAt(text, at, size, hash)) return true;
+      if (automaton_) return false;
+    }
   }
   return false;
 }
 
-bool WordMatcher::FoundInTrie(std::string_view text) const {
-  std::uint32_t node = 0;
-  for (char c : text) {
-    node = Step(node, static_cast<unsigned char>(c));
-    if (nodes_[node].ends_word) return true;
+bool WordMatcher::ShortWordAt(const unsigned char* at, std::size_t left) const {
+  if (short_pairs_.empty()) return false;
+  if (left >= 2) return BitAt(short_pairs_.data(), at[0] | at[1] << 8);
+  return BitAt(short_singles_, at[0]);
+}
+
+bool WordMatcher::WordAt(const unsigned char* text, std::size_t at, std::size_t size,
+                         std::uint32_t hash) {
+  const unsigned char* here = text + at;
+  const std::size_t left = size - at;
+  // The first eight bytes of each word are compared at once.
+  const std::uint64_t head = LoadHead(here, left);
+  const Word* word = words_.data() + marks_[hash >> 5].first_word;
+  const Word* const end = words_.data() + marks_[(hash >> 5) + 1].first_word;
+  compared_ += static_cast<std::size_t>(end - word);
+  for (; word < end; ++word) {
+    if (((head ^ word->head) & HeadMask(word->length)) != 0 || word->length > left) continue;
+    if (word->length <= 8) return true;
+    const unsigned char* rest = reinterpret_cast<const unsigned char*>(bytes_.data()) + word->start;
+    std::size_t same = 8;
+    while (same < word->length && rest[same] == here[same]) ++same;
+    if (same == word->length) return true;
+    compared_ += same - 8;
   }
+  // A word compared costs about what a position costs, and building the
+  // automaton a few hundred instructions a byte of the words: once the
+  // comparisons come to more than twice the text and that, it pays.
+  if (compared_ > 2 * (scanned_ + at) + 64 * bytes_.size()) BuildAutomaton();
   return false;
+}
+
+void WordMatcher::BuildAutomaton() {
+  std::vector<std::string_view> words;
+  words.reserve(words_.size());
+  for (const Word& word : words_) words.emplace_back(bytes_.data() + word.start, word.length);
+  automaton_.emplace(words, max_table_cells_);
+  // The words' own forms are not needed any more.
+  std::vector<Marks>().swap(marks_);
+  std::vector<Word>().swap(words_);
+  std::string().swap(bytes_);
+  std::vector<std::uint32_t>().swap(short_pairs_);
 }
 
 }  // namespace builder

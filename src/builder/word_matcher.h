@@ -1,64 +1,92 @@
 #ifndef STARTWRIGHT_BUILDER_WORD_MATCHER_H_
 #define STARTWRIGHT_BUILDER_WORD_MATCHER_H_
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "builder/word_automaton.h"
+
 namespace builder {
 
-// Tells whether a text contains any of a set of words, case-sensitively, in
-// one pass over the text whatever the number of words (an Aho-Corasick
-// automaton built once). It follows the sparse trie and its failure links
-// at first; once the texts it was asked about add up to an eighth of the
-// size of the full transition table over the byte classes that occur in the
-// words, it builds that table, if it fits in `max_table_cells`, and steps
-// through it from then on. So a few lines never pay for a table, many lines run at table
-// speed, and memory stays linear in the words where the table does not fit.
+// Tells whether a text contains any of a set of words, case-sensitively.
+//
+// Words of three bytes or more are grouped by a hash of their first bytes
+// (four, or three where some word has only three), and a bitmap tells which
+// hashes some word has. A text is tested at each position with a handful of
+// instructions that do not wait for one another; only where the bitmap says
+// so are the few words of that group compared. Words of one or two bytes
+// are looked up exactly in a table of byte pairs. Building all that takes
+// one pass over the words, so a handful of lines costs next to nothing, and
+// many lines run far faster than an automaton's walk, where every byte waits
+// for the load of the step before.
+//
+// Words that share long beginnings with each other and with the text would
+// make the comparisons add up; once they come to more than the text asked
+// about (and what building the automaton costs), the matcher builds an
+// Aho-Corasick automaton and uses it from then on, so that the time stays
+// linear in the text and the words. Memory stays linear in the words.
 class WordMatcher {
  public:
   WordMatcher(const std::vector<std::string>& words, std::size_t max_table_cells);
 
-  bool empty() const { return empty_; }
-  bool has_table() const { return !table_.empty(); }
+  bool empty() const { return word_count_ == 0; }
+  bool has_automaton() const { return automaton_.has_value(); }
+  bool has_table() const { return automaton_ && automaton_->has_table(); }
   // True when some word occurs in `text`. An empty word occurs in every text.
   bool FoundIn(std::string_view text);
 
  private:
-  struct Node {
-    std::uint32_t first_edge = 0;  // into edges_, sorted by byte
-    std::uint32_t edge_count = 0;
-    std::uint32_t fail = 0;
-    bool ends_word = false;  // a word, or a suffix that is a word, ends here
+  struct Marks {
+    std::uint32_t bits;
+    std::uint32_t first_word;
   };
-  struct Edge {
-    unsigned char byte;
-    std::uint32_t target;
+  struct Word {
+    std::uint64_t head;   // the first eight bytes, little-endian, zeros after the word
+    std::uint32_t start;  // into bytes_
+    std::uint32_t length;
   };
 
-  void BuildTrie(const std::vector<std::string>& words);
-  // The nodes in breadth-first order, the root first.
-  std::vector<std::uint32_t> BreadthFirst() const;
-  void LinkFailures();
-  // Gives each byte that occurs in a word a column of the table.
-  void ClassifyBytes();
-  void BuildTable();
-  std::uint32_t Child(std::uint32_t node, unsigned char byte) const;
-  std::uint32_t Step(std::uint32_t node, unsigned char byte) const;
-  bool FoundInTrie(std::string_view text) const;
-  bool FoundInTable(std::string_view text) const;
+  void GroupWords(const std::vector<std::string>& words);
+  void AddShortWord(std::string_view word);
+  std::uint32_t HashAt(const unsigned char* four) const;
+  template <bool kShortWords>
+  bool Search(const unsigned char* text, std::size_t size);
+  // The last positions, where fewer than four bytes are left.
+  bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
+  bool ShortWordAt(const unsigned char* at, std::size_t left) const;
+  // Compares the words whose hashes share an entry of the bitmap with
+  // `hash` with the text at `at`, and builds the automaton when the
+  // comparisons come to too much.
+  bool WordAt(const unsigned char* text, std::size_t at, std::size_t size, std::uint32_t hash);
+  void BuildAutomaton();
 
-  bool empty_ = true;
-  std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
-  // The full table, once built: class_of_ maps a byte to its column.
-  std::array<std::uint16_t, 256> class_of_{};
-  std::uint32_t class_count_ = 0;
-  std::size_t table_cells_ = 0;  // 0 when the table may not be built
-  std::size_t scanned_ = 0;      // bytes followed through the trie so far
-  std::vector<std::uint32_t> table_;  // state * class_count_ + class; top bit marks a match
+  std::size_t word_count_ = 0;
+  bool has_empty_word_ = false;
+  std::size_t max_table_cells_;
+  // The words of three bytes or more.
+  std::size_t key_length_ = 4;
+  std::uint32_t key_multiplier_ = 0;
+  int hash_shift_ = 0;
+  // The bitmap, 32 hashes to an entry, each entry with where the words of
+  // its hashes start in words_ (the next entry's start is where they end),
+  // so that a marked position finds its words without another cache miss.
+  std::vector<Marks> marks_;  // and one entry more, where the last group ends
+  std::vector<Word> words_;   // in the order of their hashes, then the short words
+  std::string bytes_;         // the words, in the same order
+  // The words of one or two bytes: a bit for each pair of bytes that is such
+  // a word or begins with one (empty when there is none), and a bit for each
+  // byte that is one.
+  std::vector<std::uint32_t> short_pairs_;
+  std::uint32_t short_singles_[8] = {};
+  // Words compared, and the text asked about so far: the automaton is built
+  // when the one outgrows the other.
+  std::size_t compared_ = 0;
+  std::size_t scanned_ = 0;
+  std::optional<WordAutomaton> automaton_;
 };
 
 }  // namespace builder

@@ -77,12 +77,19 @@ builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboa
   char windows95_answer = 'n';
   char cd_rom_answer = 'n';
   std::int16_t menu_choice = 0;
+  // Each question goes to the console in one piece, the texts before it included.
+  console.StartGathering();
   ShowBanner(console);
   console.Write("\nIs Windows 95 installed on this machine (y/n)? ");
+  console.EndGathering();
   ReadAnswer(keyboard, windows95_answer);
+  console.StartGathering();
   WriteAll(console, kCdRomQuestion);
+  console.EndGathering();
   ReadAnswer(keyboard, cd_rom_answer);
+  console.StartGathering();
   ShowMenu(console);
+  console.EndGathering();
   if (!ReadNumber(keyboard, menu_choice) || menu_choice < 1 || menu_choice > 9) {
     textio::ReportProblem(console, "Invalid choice: enter a number from 1 to 9");
   }
@@ -90,8 +97,10 @@ builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboa
 }
 
 void AnnounceBootFile(OutputStream& console, const builder::BootFile& file) {
+  console.StartGathering();
   console.Write("\nWriting file: ");
   console.WriteLine(file.destination);
+  console.EndGathering();
 }
 
 }  // namespace
@@ -101,18 +110,21 @@ void RunStartwright(dosfs::DosFiles& files) {
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
   textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
   builder::FloppyGuard guard(files, console);
+  builder::WordListShelf lists(files, console);
 
   builder::Answers answers = AskQuestions(console, keyboard);
   AnnounceBootFile(console, builder::kStartupFile);
   guard.TakeFloppy();
   // Only the system file's menu flag decides the warning.
-  builder::BuildBootFile(files, console, guard, builder::kStartupFile, answers);
+  builder::BuildBootFile(files, console, guard, lists, builder::kStartupFile, answers);
   AnnounceBootFile(console, builder::kSystemFile);
-  bool menu_found = builder::BuildBootFile(files, console, guard, builder::kSystemFile, answers);
+  bool menu_found = builder::BuildBootFile(files, console, guard, lists, builder::kSystemFile, answers);
   guard.PutBootFilesInPlace();
   if (menu_found) {
+    console.StartGathering();
     console.WriteLine("");
     WriteAll(console, kMenuWarning);
+    console.EndGathering();
   }
   dosfs::ProgramEnd::End(0);
 }

@@ -232,6 +232,26 @@ TYPED_TEST(DosFilesContract, ReadingAtTheEndGivesNothingEveryTime) {
   EXPECT_EQ(ReadThrough(this->files(), "c:\\empty.sys"), "");
 }
 
+TYPED_TEST(DosFilesContract, AFileKeepsItsStampUntilItChanges) {
+  this->layer_.PutFile("include.lst", "HIMEM");
+  this->layer_.PutFile("remove.lst", "HIMEM");  // the same size, another file
+  auto stamp_of = [this](const char* path) {
+    FileStamp stamp;
+    Handle handle = this->files().OpenExisting(path);
+    EXPECT_TRUE(this->files().StampOf(handle, stamp)) << path;
+    EXPECT_TRUE(this->files().Close(handle));
+    return stamp;
+  };
+  const FileStamp first = stamp_of("include.lst");
+  EXPECT_EQ(first.size, 5u);
+  EXPECT_EQ(stamp_of("INCLUDE.LST"), first);
+  EXPECT_NE(stamp_of("remove.lst"), first);
+  this->layer_.PutFile("include.lst", "HIMEM EMM386");
+  EXPECT_NE(stamp_of("include.lst"), first);
+  FileStamp console;
+  EXPECT_FALSE(this->files().StampOf(kStandardInput, console));
+}
+
 TYPED_TEST(DosFilesContract, AReplacementIsANewFileBesideTheOldOne) {
   this->layer_.PutFile("a:\\CONFIG.SYS", "old");
   ASSERT_TRUE(this->WriteReplacement("a:\\config.sys", "a:\\startwr2.new", "new"));

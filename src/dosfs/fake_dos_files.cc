@@ -1,6 +1,7 @@
 #include "dosfs/fake_dos_files.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "dosfs/dos_path.h"
@@ -33,6 +34,7 @@ void FakeDosFiles::Set(const std::string& key, Entry entry) {
        at = key.find('\\', at + 1)) {
     entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder, LastName(key.substr(0, at))});
   }
+  entry.changes = ++changes_;
   entries_[key] = std::move(entry);
 }
 
@@ -216,6 +218,16 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
   return static_cast<long>(count);
 }
 
+bool FakeDosFiles::StampOf(Handle handle, FileStamp& stamp) {
+  auto open = FindOpen(handle);
+  if (open == handles_.end()) return false;
+  const Entry& entry = entries_[open->second.key];
+  stamp.size = entry.contents.size();
+  stamp.modified = entry.changes;
+  stamp.identity[0] = std::hash<std::string>{}(open->second.key);
+  return true;
+}
+
 std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t size) {
   if (!Operation()) return 0;
   if (handle == kStandardOutput) {
@@ -235,6 +247,7 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
   if (++file.writes == faults.failing_write) {
     count = std::min(size, faults.bytes_taken_by_failing_write);
   }
+  entries_[file.key].changes = ++changes_;
   std::string& contents = entries_[file.key].contents;
   if (faults.capacity) {
     count = std::min(count, *faults.capacity - std::min(*faults.capacity, file.position));

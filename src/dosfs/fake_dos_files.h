@@ -155,6 +155,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   bool Remove(std::string_view path) override;
   Handle CreateNew(std::string_view path) override;
   bool Seek(Handle handle, std::uint32_t offset) override;
+  // Size, the count of changes made to the files when this one last
+  // changed, and the entry's name for its identity.
+  bool StampOf(Handle handle, FileStamp& stamp) override;
   std::string FoundName(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
   CommitResult CommitFolder(std::string_view path) override;
@@ -172,6 +175,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     std::string contents;
     Kind kind = Kind::kFile;
     std::string name;  // the last name as it was spelled when the entry was made
+    std::uint64_t changes = 0;  // the stamp's time: the change that made it as it is
   };
   struct OpenFile {
     std::string key;        // the entry read or written
@@ -226,6 +230,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::vector<std::pair<Action, std::string>> explained_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;
+  std::uint64_t changes_ = 0;
   std::string locked_;
   int operations_ = 0;
   int interrupt_at_ = 0;

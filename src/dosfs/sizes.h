@@ -7,8 +7,10 @@ namespace dosfs {
 
 // The form a word list takes when its words are held in memory.
 enum class HeldWords {
-  // A one-pass matcher: the fastest on a host, but some 25 bytes for each
-  // byte of the words, and its full transition table on top.
+  // A matcher that tests each position against a bitmap of the words'
+  // first bytes: the fastest on a host, but some 50 bytes for each word on
+  // top of the words, and where the words make it build an automaton, some
+  // 25 bytes for each byte of the words and its full transition table.
   kMatcher,
   // Plain words grouped by their first two bytes: little more memory than
   // the words themselves, and on a 386 as fast as the matcher.
@@ -25,8 +27,8 @@ struct Sizes {
   // The most bytes of words a list may have to be held; a longer list is
   // read again from its file for every line it is tested against.
   std::size_t held_word_bytes;
-  // The most cells (4 bytes each) a matcher's full transition table may
-  // take; without room for it, the matcher follows its trie.
+  // The most cells (4 bytes each) the full transition table of a matcher's
+  // automaton may take; without room for it, the automaton follows its trie.
   std::size_t matcher_table_cells;
   // Memory set aside at the start and given back when an allocation fails,
   // so that the failure can still be reported and the floppy put back.

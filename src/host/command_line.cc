@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include <map>
+#include <optional>
 #include <string_view>
 
 
@@ -60,11 +62,10 @@ std::optional<std::string> NotAFolder(const std::string& what, const std::string
          (system.PathExists(folder) ? "' is not a folder" : "' does not exist");
 }
 
-// "folder" or "image" when both paths name one and the same existing
+// "folder" or "image" when both identities name one and the same existing
 // folder or image.
-std::optional<std::string> SameDrive(const std::string& a, const std::string& b, HostSystem& system) {
-  std::optional<Identity> first = system.Identify(a);
-  std::optional<Identity> second = system.Identify(b);
+std::optional<std::string> SameDrive(const std::optional<Identity>& first,
+                                     const std::optional<Identity>& second) {
   if (!first || !second || first->device != second->device || first->index != second->index) {
     return std::nullopt;
   }
@@ -101,13 +102,15 @@ std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& sys
   }
   // What is there and not a folder is taken for a disk image, and judged
   // when it is opened.
+  std::map<char, std::optional<Identity>> identities;
   for (const auto& [letter, folder] : drives.folders) {
-    if (!system.PathExists(folder)) {
+    std::optional<Identity>& identity = identities[letter] = system.Identify(folder);
+    if (!identity && !system.PathExists(folder)) {
       return std::string("drive ") + letter + ": folder '" + folder + "' does not exist";
     }
   }
   if (auto problem = NotAFolder("data folder", drives.current_folder, system)) return problem;
-  if (std::optional<std::string> same = SameDrive(drives.folders.at('A'), drives.folders.at('C'), system)) {
+  if (std::optional<std::string> same = SameDrive(identities['A'], identities['C'])) {
     return "drives A: and C: are the same " + *same +
            "; the floppy's files would overwrite the machine's own";
   }

@@ -59,6 +59,8 @@ class Drive {
   // a new file takes from `replaced`.
   virtual std::optional<File> Create(const Place& place, const Entry& replaced,
                                      std::string& reason) = 0;
+  // The stamp of a file Open opened; false where the drive cannot tell.
+  virtual bool Stamp(File file, dosfs::FileStamp& stamp) = 0;
   virtual long Read(File file, char* data, std::size_t size, bool interruptible,
                     std::string& reason) = 0;
   virtual long Write(File file, const char* data, std::size_t size, bool interruptible,

@@ -40,6 +40,10 @@ dosfs::CommitResult FolderDrive::Commit(File file, std::string& reason) {
   return system_.Commit(file, reason);
 }
 
+bool FolderDrive::Stamp(File file, dosfs::FileStamp& stamp) {
+  return system_.Stamp(file, stamp);
+}
+
 bool FolderDrive::Seek(File file, std::uint64_t offset, std::string& reason) {
   return system_.Seek(file, offset, reason);
 }

@@ -30,6 +30,7 @@ class FolderDrive : public Drive {
              std::string& reason) override;
   dosfs::CommitResult Commit(File file, std::string& reason) override;
   bool Seek(File file, std::uint64_t offset, std::string& reason) override;
+  bool Stamp(File file, dosfs::FileStamp& stamp) override;
   dosfs::CommitResult CommitFolder(const Place& place, std::string& reason) override;
   bool Close(File file, std::string& reason) override;
   bool Move(const Place& from, const Place& to, std::string& reason) override;

@@ -194,8 +194,9 @@ Handle HostFiles::CreateNew(std::string_view path) {
   std::optional<Drive::File> file;
   if (found->place.status != Status::kExists) file = found->drive->Create(found->place, {}, reason);
   // A file made only where nothing stands is where one invocation takes its
-  // turn before another: what the drive listed before may be out of date.
-  found->drive->Forget();
+  // turn before another: what the drive listed before may be out of date,
+  // unless this invocation holds the drive's lock and made the file.
+  if (!file || locked_.count(found->drive) == 0) found->drive->Forget();
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
     return kNoHandle;
@@ -211,6 +212,11 @@ bool HostFiles::Seek(Handle handle, std::uint32_t offset) {
   if (file->drive->Seek(file->file, offset, reason)) return true;
   NoteFailure(*file, std::move(reason));
   return false;
+}
+
+bool HostFiles::StampOf(Handle handle, dosfs::FileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  return file != nullptr && file->drive != nullptr && file->drive->Stamp(file->file, stamp);
 }
 
 bool HostFiles::Exists(std::string_view path) {
@@ -317,7 +323,9 @@ bool HostFiles::LockDrive(char letter) {
       result = drive->second->Lock(/*wait=*/true);
     } while (result == LockResult::kHeld);
   }
-  return result == LockResult::kLocked;
+  if (result != LockResult::kLocked) return false;
+  locked_.insert(drive->second.get());
+  return true;
 }
 
 void HostFiles::WaitForDrive(char letter) {

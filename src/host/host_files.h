@@ -43,6 +43,7 @@ class HostFiles : public dosfs::DosFiles {
   bool Close(dosfs::Handle handle) override;
   dosfs::Handle CreateNew(std::string_view path) override;
   bool Seek(dosfs::Handle handle, std::uint32_t offset) override;
+  bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
@@ -91,6 +92,7 @@ class HostFiles : public dosfs::DosFiles {
   FailureNotes failures_;
   std::set<std::string> ambiguities_noted_;  // upper-case DOS paths
   std::set<char> waits_told_;
+  std::set<const Drive*> locked_;  // the drives whose lock this invocation holds
   std::string foreign_owner_;  // the last mark judged another machine's
   OpenFile standard_input_;
   OpenFile standard_output_;

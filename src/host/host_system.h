@@ -144,6 +144,9 @@ class HostSystem : public dosfs::ProcessExit {
   virtual std::optional<SystemHandle> CreateExclusively(const std::string& path,
                                                         const Entry& replaced,
                                                         std::string& reason) = 0;
+  // The stamp of a file OpenForReading opened, as it stood at the open;
+  // false where it cannot be told.
+  virtual bool Stamp(SystemHandle handle, dosfs::FileStamp& stamp) = 0;
   // The console's handles.
   virtual SystemHandle StandardInput() = 0;
   virtual SystemHandle StandardOutput() = 0;

@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_HOST_IMAGE_DRIVE_H_
 #define STARTWRIGHT_HOST_IMAGE_DRIVE_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class ImageDrive : public Drive {
              std::string& reason) override;
   dosfs::CommitResult Commit(File file, std::string& reason) override;
   bool Seek(File file, std::uint64_t offset, std::string& reason) override;
+  bool Stamp(File file, dosfs::FileStamp& stamp) override;
   dosfs::CommitResult CommitFolder(const Place& place, std::string& reason) override;
   bool Close(File file, std::string& reason) override;
   bool Move(const Place& from, const Place& to, std::string& reason) override;
@@ -55,6 +57,8 @@ class ImageDrive : public Drive {
   std::unique_ptr<HostImageFile> image_;
   fatfs::FatVolume volume_;
   bool writable_;
+  // The stamps of the files open for reading, from their entries.
+  std::map<File, dosfs::FileStamp> stamps_;
 };
 
 }  // namespace host

@@ -30,20 +30,25 @@ DriveMap Resolved(DriveMap map, const HostSystem& system) {
 
 }  // namespace
 
-int Launch(const std::vector<std::string>& arguments, const std::string& program_path,
-           HostSystem& system) {
-  const std::string data_folder = DefaultDataFolder(program_path, system);
-  LaunchRequest request = ParseLaunchArguments(arguments, data_folder);
+int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSystem& system) {
+  auto default_data_folder = [&] {
+    return DefaultDataFolder(system.RunningProgramPath(argv0), system);
+  };
+  // No --data leaves the data folder empty: --data refuses an empty one.
+  LaunchRequest request = ParseLaunchArguments(arguments, "");
   std::optional<std::string> problem;
   switch (request.action) {
     case LaunchRequest::Action::kHelp:
-      return Show(UsageText(data_folder), system);
+      return Show(UsageText(default_data_folder()), system);
     case LaunchRequest::Action::kVersion:
       return Show(VersionText(), system);
     case LaunchRequest::Action::kBadUsage:
       problem = request.problem;
       break;
     case LaunchRequest::Action::kRun:
+      if (request.drives.current_folder.empty()) {
+        request.drives.current_folder = default_data_folder();
+      }
       request.drives = Resolved(std::move(request.drives), system);
       problem = FolderProblem(request.drives, system);
       break;

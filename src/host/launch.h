@@ -16,8 +16,9 @@ namespace host {
 // (exit status 2, one line on standard error, nothing else), and otherwise
 // runs the program on the drives, which ends the process through the
 // program's end. Returns the exit status of the ends before the program.
-int Launch(const std::vector<std::string>& arguments, const std::string& program_path,
-           HostSystem& system);
+// `argv0` is what the program was started as; the program's own file is
+// looked for only where the default data folder is needed.
+int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSystem& system);
 
 // Runs the program on `drives`.
 [[noreturn]] void RunOnHost(Drives drives, HostSystem& system);

@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -19,11 +22,22 @@ void HoldStandardHandles() {
   }
 }
 
+// A run allocates and frees a few buffers of 64 KB again and again; the C
+// library would give the memory back to the system at each free and take
+// it again at the next allocation, a system call and fresh pages each time.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  ::mallopt(M_TOP_PAD, 1 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();
   HoldStandardHandles();
   host::HostSystem& system = host::DefaultSystem();
-  return host::Launch(std::vector<std::string>(argv + 1, argv + argc),
-                      system.RunningProgramPath(argv[0]), system);
+  return host::Launch(std::vector<std::string>(argv + 1, argv + argc), argv[0], system);
 }

@@ -11,6 +11,7 @@
 #include <linux/fs.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,8 +19,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "posix/long_paths.h"
 
@@ -46,11 +47,26 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
 
+// The start of a small file the system makes up as it is read (/proc):
+// at most `most` bytes, or all of it. Plain reads, so that no stream and no
+// locale are set up for a few bytes.
+std::string TextOf(const std::string& path, std::size_t most = std::string::npos) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  while (text.size() < most) {
+    ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
 std::string FirstLineOf(const char* path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);
-  return line;
+  std::string text = TextOf(path, 1);
+  return text.substr(0, text.find('\n'));
 }
 
 // What /proc tells of a process: its state letter and when it started (in
@@ -61,19 +77,22 @@ struct ProcessStat {
 };
 
 ProcessStat StatOf(const std::string& pid) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The name in parentheses may hold anything; the fields after it are plain.
+  const std::string text = TextOf("/proc/" + pid + "/stat");
+  // The name in parentheses may hold anything; the fields after it are
+  // plain, separated by blanks: the state is the third, the start the 22nd.
   std::size_t name_end = text.rfind(')');
   if (name_end == std::string::npos) return {};
-  std::istringstream fields(text.substr(name_end + 1));
-  ProcessStat stat;
-  std::string skipped;
-  fields >> stat.state;
-  for (int field = 4; field < 22 && fields >> skipped; ++field) {
+  std::vector<std::string_view> fields;
+  const std::string_view rest = std::string_view(text).substr(name_end + 1);
+  for (std::size_t at = 0; fields.size() < 20;) {
+    at = rest.find_first_not_of(" \t\n", at);
+    if (at == std::string_view::npos) break;
+    std::size_t end = std::min(rest.find_first_of(" \t\n", at), rest.size());
+    fields.push_back(rest.substr(at, end - at));
+    at = end;
   }
-  fields >> stat.start;
-  return fields ? stat : ProcessStat{};
+  if (fields.size() < 20 || fields[0].size() != 1) return {};
+  return {fields[0][0], std::string(fields[19])};
 }
 
 }  // namespace
@@ -113,6 +132,26 @@ bool PosixSystem::PathExists(const std::string& path) {
 std::optional<std::vector<std::string>> PosixSystem::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(__linux__) && defined(__GLIBC__)
+  // Read straight from the descriptor: a listing through the C library's
+  // stream would ask the system three more things about it first.
+  if (fd < 0) return std::nullopt;
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t filled = ::getdents64(fd, buffer, sizeof buffer);
+    if (filled <= 0) {
+      ::close(fd);
+      if (filled < 0) return std::nullopt;
+      return names;
+    }
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+      at += entry->d_reclen;
+    }
+  }
+#endif
   DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
   if (listing == nullptr) {
     if (fd >= 0) ::close(fd);
@@ -165,6 +204,12 @@ std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
     reason = host::kNotARegularFile;
     return std::nullopt;
   }
+  dosfs::FileStamp& stamp = stamps_[fd];
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  stamp.identity[0] = static_cast<std::uint64_t>(info.st_dev);
+  stamp.identity[1] = static_cast<std::uint64_t>(info.st_ino);
   return fd;
 }
 
@@ -245,7 +290,9 @@ bool PosixSystem::Seek(SystemHandle handle, std::uint64_t offset, std::string& r
 }
 
 dosfs::CommitResult PosixSystem::CommitFolder(const std::string& folder, std::string& reason) {
-  // A folder's entries are committed by committing the folder itself.
+  // A folder's entries are committed by committing the folder itself,
+  // through the descriptor that holds its lock where there is one.
+  if (auto held = locks_.find(folder); held != locks_.end()) return Commit(held->second, reason);
   int fd = OpenAnyLength(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM) return dosfs::CommitResult::kNotSupported;
@@ -257,7 +304,15 @@ dosfs::CommitResult PosixSystem::CommitFolder(const std::string& folder, std::st
   return result;
 }
 
+bool PosixSystem::Stamp(SystemHandle handle, dosfs::FileStamp& stamp) {
+  auto found = stamps_.find(Descriptor(handle));
+  if (found == stamps_.end()) return false;
+  stamp = found->second;
+  return true;
+}
+
 bool PosixSystem::Close(SystemHandle handle, std::string& reason) {
+  stamps_.erase(Descriptor(handle));
   // After a failed close the descriptor is released all the same on Linux,
   // so it is never retried.
   if (::close(Descriptor(handle)) == 0 || errno == EINTR) return true;
@@ -466,12 +521,16 @@ bool PosixSystem::WriteStandardOutput(const std::string& text) {
 void PosixSystem::CatchInterrupts() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#ifdef __linux__
+  if (g_wake_up[0] < 0) ::pipe2(g_wake_up, O_NONBLOCK | O_CLOEXEC);
+#else
   if (g_wake_up[0] < 0 && ::pipe(g_wake_up) == 0) {
     for (int fd : g_wake_up) {
       ::fcntl(fd, F_SETFL, O_NONBLOCK);
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
+#endif
   struct sigaction action = {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);

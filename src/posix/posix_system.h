@@ -43,6 +43,7 @@ class PosixSystem : public host::HostSystem {
   bool Seek(host::SystemHandle handle, std::uint64_t offset, std::string& reason) override;
   dosfs::CommitResult CommitFolder(const std::string& folder, std::string& reason) override;
   bool Close(host::SystemHandle handle, std::string& reason) override;
+  bool Stamp(host::SystemHandle handle, dosfs::FileStamp& stamp) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
   std::optional<host::ImageFile> OpenImage(const std::string& path, bool writable,
@@ -73,6 +74,8 @@ class PosixSystem : public host::HostSystem {
   bool WaitFor(int fd, short events, bool interruptible);
 
   std::map<std::string, int> locks_;  // the descriptor that holds each path's lock
+  // The stamps of the files open for reading, as the open found them.
+  std::map<int, dosfs::FileStamp> stamps_;
 };
 
 }  // namespace posix

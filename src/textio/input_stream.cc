@@ -5,6 +5,7 @@
 
 #include "textio/memory_report.h"
 #include "textio/reports.h"
+#include "textio/text_helpers.h"
 
 namespace textio {
 
@@ -70,6 +71,7 @@ int InputStream::PeekSlow() {
 
 bool InputStream::TakeLine(std::string& line) {
   FileInUse in_use(path_);
+  may_hold_nul_ = !pushed_back_.empty();
   while (!pushed_back_.empty()) {
     int c = Get();
     if (c == '\n') return true;
@@ -81,22 +83,49 @@ bool InputStream::TakeLine(std::string& line) {
     const char* end = buffer_.get() + filled_;
     const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = line_feed ? line_feed : end;
-    std::size_t from = line.size();
-    line.append(begin, stop);
     next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
-    if (is_console()) {
-      std::size_t ctrl_z = line.find('\x1a', from);
-      if (ctrl_z != std::string::npos) {
-        line.resize(ctrl_z);
-        DropUnstoredBytes(line, from);
-        source_ended_ = true;
-        next_ = filled_;
-        return false;
+    if (!AppendPlain(line, begin, stop)) {
+      may_hold_nul_ = true;
+      std::size_t from = line.size();
+      line.append(begin, stop);
+      if (is_console()) {
+        std::size_t ctrl_z = line.find('\x1a', from);
+        if (ctrl_z != std::string::npos) {
+          line.resize(ctrl_z);
+          DropUnstoredBytes(line, from);
+          source_ended_ = true;
+          next_ = filled_;
+          return false;
+        }
       }
+      DropUnstoredBytes(line, from);
     }
-    DropUnstoredBytes(line, from);
     if (line_feed) return true;
   }
+}
+
+bool InputStream::AppendPlain(std::string& line, const char* begin, const char* stop) {
+  // Usually the only byte to drop is the carriage return in front of the
+  // line feed; a Ctrl-Z is rare, so where the buffer's next one is is kept.
+  const char* body_end = stop;
+  if (body_end > begin && body_end[-1] == '\r') --body_end;
+  const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
+  const std::size_t to = static_cast<std::size_t>(stop - buffer_.get());
+  if (NextInBuffer('\x1a', ctrl_z_, from) < to) return false;
+  if (std::memchr(begin, '\r', body_end - begin) != nullptr) return false;
+  if (NextInBuffer('\0', nul_, from) < to) may_hold_nul_ = true;
+  line.append(begin, static_cast<std::size_t>(body_end - begin));
+  return true;
+}
+
+std::size_t InputStream::NextInBuffer(char byte, std::size_t& kept, std::size_t from) {
+  // What was found from an earlier place holds for `from` too, unless it
+  // lies before it.
+  if (kept < from || kept == kNotSearched) {
+    const void* found = std::memchr(buffer_.get() + from, byte, filled_ - from);
+    kept = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : filled_;
+  }
+  return kept;
 }
 
 void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
@@ -112,6 +141,12 @@ void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
              text.end());
 }
 
+void InputStream::UpperCaseText() {
+  upper_case_ = true;
+  ToUpper(pushed_back_);
+  if (next_ < filled_) ToUpper(buffer_.get() + next_, filled_ - next_);
+}
+
 bool InputStream::Refill() {
   if (source_ended_) return false;
   long count = files_->Read(handle_, buffer_.get(), buffer_size_);
@@ -122,6 +157,9 @@ bool InputStream::Refill() {
   }
   next_ = 0;
   filled_ = static_cast<std::size_t>(count);
+  if (upper_case_) ToUpper(buffer_.get(), filled_);
+  ctrl_z_ = kNotSearched;
+  nul_ = kNotSearched;
   return true;
 }
 

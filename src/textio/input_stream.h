@@ -68,8 +68,32 @@ class InputStream {
   // first (what came before the end is still appended).
   bool TakeLine(std::string& line);
 
+  // False when the text that the last TakeLine appended is known to hold
+  // no NUL, so that a reader who cuts lines there need not look.
+  bool may_hold_nul() const { return may_hold_nul_; }
+
+  // From now on the text comes upper-cased ("a" to "z" become "A" to "Z"):
+  // a whole buffer at a time, which costs less than a line at a time.
+  void UpperCaseText();
+
+  // What the buffer holds that is yet to be taken, as it stands: carriage
+  // returns and Ctrl-Z bytes not dropped yet. Empty where a byte was put
+  // back. For readers that take a run of plain bytes at once (Skip).
+  std::string_view Buffered() const {
+    if (!pushed_back_.empty()) return {};
+    return {buffer_.get() + next_, filled_ - next_};
+  }
+  // Takes `count` bytes of Buffered(), none of them dropped ones.
+  void Skip(std::size_t count) { next_ += count; }
+
   // Puts a byte taken with Get back in front of the text.
   void PutBack(char c) { pushed_back_.push_back(c); }
+
+  // The stamp of the open file (see DosFiles::StampOf); false for the
+  // console, a stream whose open was refused, or where the platform cannot tell.
+  bool StampOf(dosfs::FileStamp& stamp) const {
+    return handle_ != dosfs::kNoHandle && !is_console() && files_->StampOf(handle_, stamp);
+  }
 
   // Releases the handle; the flags stay. A failed close adds failed.
   void Close();
@@ -79,6 +103,13 @@ class InputStream {
               OutputStream* console);
   static bool IsPlainByte(char c) { return c != '\r' && c != '\x1a'; }
   int PeekSlow();
+  // Appends the buffer's text from `begin` to `stop`, less a carriage
+  // return in front of `stop`, when it holds no other byte that is dropped;
+  // returns whether it did.
+  bool AppendPlain(std::string& line, const char* begin, const char* stop);
+  // Where the buffer's next `byte` at or after `from` is, or filled_, kept
+  // in `kept` for the next lines.
+  std::size_t NextInBuffer(char byte, std::size_t& kept, std::size_t from);
   // Removes the carriage returns and Ctrl-Z bytes from text[from...].
   static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
@@ -95,6 +126,14 @@ class InputStream {
   std::size_t buffer_size_ = 0;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  // Where the buffer's next Ctrl-Z and NUL are (filled_ for none), as last
+  // looked for; before the place asked about, or kNotSearched, they are
+  // looked for again.
+  static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);
+  std::size_t ctrl_z_ = kNotSearched;
+  std::size_t nul_ = kNotSearched;
+  bool may_hold_nul_ = true;
+  bool upper_case_ = false;
   bool source_ended_ = false;
   std::string pushed_back_;
 };

@@ -31,7 +31,8 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       state_(other.state_),
       pending_(std::move(other.pending_)),
       written_(other.written_),
-      checksum_(other.checksum_) {}
+      checksum_(other.checksum_),
+      gathering_(other.gathering_) {}
 
 OutputStream::~OutputStream() {
   if (handle_ != dosfs::kNoHandle && !is_console()) files_->Close(handle_);
@@ -54,13 +55,13 @@ void OutputStream::Append(std::string_view text, bool line_break) {
 void OutputStream::Write(std::string_view text) {
   if (state_.failed()) return;
   Append(text);
-  if (is_console()) Flush();
+  if (is_console() && !gathering_) Flush();
 }
 
 void OutputStream::WriteLine(std::string_view text) {
   if (state_.failed()) return;
   Append(text, /*line_break=*/true);
-  if (is_console() || pending_.size() >= files_->sizes().write_block) Flush();
+  if ((is_console() && !gathering_) || pending_.size() >= files_->sizes().write_block) Flush();
 }
 
 void OutputStream::Flush() {

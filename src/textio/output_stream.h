@@ -44,6 +44,14 @@ class OutputStream {
   void WriteLine(std::string_view text);
   // Hands everything written so far to the device.
   void Flush();
+  // While gathering, the console keeps what it is given until the gathering
+  // ends, and then hands it over in one piece: the same bytes in fewer
+  // writes.
+  void StartGathering() { gathering_ = true; }
+  void EndGathering() {
+    gathering_ = false;
+    Flush();
+  }
   // Flushes, commits a boot-disk file to its device, and releases the handle.
   void Close();
   // Releases the handle of a boot-disk file that is given up, without
@@ -66,8 +74,10 @@ class OutputStream {
   StreamState state_;
   std::string pending_;
   std::uint64_t written_ = 0;
-  Checksum checksum_;
+  StreamSum checksum_;
+  bool gathering_ = false;
 };
+
 
 }  // namespace textio
 

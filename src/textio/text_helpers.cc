@@ -25,18 +25,73 @@ std::uint64_t UpperEight(std::uint64_t bytes) {
   return bytes ^ (letters >> 2);
 }
 
+// A word of the platform's width: eight bytes on a host, four on DOS.
+using Word = std::size_t;
+constexpr Word kOnes = ~Word{0} / 0xFF;
+
+Word LoadWord(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The top bit of each byte of `word` that equals `byte` is set (and maybe
+// that of a byte above one that does: a place to look at, never one missed).
+Word BytesEqual(Word word, char byte) {
+  const Word x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
 }  // namespace
 
-void ToUpper(std::string& text) {
-  char* at = text.data();
-  char* const end = at + text.size();
-  for (; end - at >= 8; at += 8) {
+bool Contains(std::string_view text, std::string_view word) {
+  const std::size_t last = word.size() - 1;
+  if (word.size() <= 1 || text.size() < word.size() + sizeof(Word) - 1) {
+    return text.find(word) != std::string_view::npos;
+  }
+  const char* const at = text.data();
+  const std::size_t positions = text.size() - last;
+  // A word's worth of positions at a time: those whose first and last
+  // bytes are the word's are few, and only they are compared. The last
+  // block ends at the last position, over some positions seen already.
+  auto found_in_block = [&](std::size_t from) {
+    if ((BytesEqual(LoadWord(at + from), word[0]) & BytesEqual(LoadWord(at + from + last), word[last])) == 0) {
+      return false;
+    }
+    for (std::size_t i = from; i < from + sizeof(Word); ++i) {
+      if (std::memcmp(at + i, word.data(), word.size()) == 0) return true;
+    }
+    return false;
+  };
+  std::size_t from = 0;
+  for (; from + sizeof(Word) <= positions; from += sizeof(Word)) {
+    if (found_in_block(from)) return true;
+  }
+  return from < positions && found_in_block(positions - sizeof(Word));
+}
+
+void ToUpper(std::string& text) { ToUpper(text.data(), text.size()); }
+
+void ToUpper(char* text, std::size_t size) {
+  char* at = text;
+  char* const end = at + size;
+  if (end - at < 8) {
+    for (; at < end; ++at) *at = UpperByte(*at);
+    return;
+  }
+  // The last eight bytes are taken first and put back last, over some that
+  // the loop has upper-cased already: the same bytes either way, and no
+  // loop a byte at a time (nor a read of what was just written).
+  std::uint64_t last;
+  std::memcpy(&last, end - 8, 8);
+  last = UpperEight(last);
+  for (; end - at > 8; at += 8) {
     std::uint64_t bytes;
     std::memcpy(&bytes, at, 8);
     bytes = UpperEight(bytes);
     std::memcpy(at, &bytes, 8);
   }
-  for (; at < end; ++at) *at = UpperByte(*at);
+  std::memcpy(end - 8, &last, 8);
 }
 
 void CutAtNul(std::string& text) {

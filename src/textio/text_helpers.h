@@ -8,12 +8,11 @@ namespace textio {
 
 // True when `word` occurs in `text` as a contiguous run of bytes; case
 // matters, and the empty word occurs in every text.
-inline bool Contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view word);
 
 // Changes "a" to "z" into "A" to "Z" in place; every other byte stays.
 void ToUpper(std::string& text);
+void ToUpper(char* text, std::size_t size);
 
 // The text as the program sees it: a NUL byte ends it.
 void CutAtNul(std::string& text);

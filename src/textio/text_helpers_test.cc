@@ -22,6 +22,26 @@ TEST(Contains, IsACaseSensitiveSubstringTest) {
   for (const Case& c : cases) EXPECT_EQ(Contains(c.text, c.word), c.expected) << c.text;
 }
 
+TEST(Contains, FindsTheWordAtEveryPlaceInTextsOfEveryLength) {
+  // Near misses share the word's first and last bytes, the ones looked at
+  // first, or all of it but one byte.
+  for (std::string_view word : {"MENUITEM", "//", "ABC"}) {
+    std::string near_miss(word);
+    near_miss[near_miss.size() / 2] = '?';
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at + word.size() <= length; ++at) {
+        for (std::string_view placed : {word, std::string_view(near_miss)}) {
+          std::string text(length, 'M');
+          text.replace(at, placed.size(), placed);
+          ASSERT_EQ(Contains(text, word), text.find(word) != std::string::npos)
+              << word << " in " << text;
+        }
+      }
+      ASSERT_FALSE(Contains(std::string(length, '.'), word));
+    }
+  }
+}
+
 TEST(ToUpper, ChangesOnlyTheLettersAToZ) {
   std::string text = "device=c:\\dos\\himem.sys /x 09 \x80\xe4\xff []{}`~@";
   ToUpper(text);

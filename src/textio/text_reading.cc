@@ -9,6 +9,18 @@ namespace {
 
 bool IsWordSeparator(int c) { return IsWhiteSpace(c) || c == 0; }
 
+// How many bytes at the start of `text` are plain word bytes: no
+// separator, and none that a stream drops (carriage return, Ctrl-Z).
+std::size_t PlainWordBytes(std::string_view text) {
+  std::size_t count = 0;
+  while (count < text.size()) {
+    auto c = static_cast<unsigned char>(text[count]);
+    if (IsWordSeparator(c) || c == '\r' || c == '\x1a') break;
+    ++count;
+  }
+  return count;
+}
+
 // Every read on a stream that already has a flag yields the empty text.
 bool RefuseFlaggedStream(InputStream& stream, std::string& text) {
   text.clear();
@@ -22,7 +34,7 @@ bool RefuseFlaggedStream(InputStream& stream, std::string& text) {
 void ReadLine(InputStream& stream, std::string& line) {
   if (RefuseFlaggedStream(stream, line)) return;
   if (!stream.TakeLine(line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
-  CutAtNul(line);
+  if (stream.may_hold_nul()) CutAtNul(line);
 }
 
 void ReadWord(InputStream& stream, std::string& word) {
@@ -33,7 +45,15 @@ void ReadWord(InputStream& stream, std::string& word) {
     stream.state().Add(kAtEnd | kFailed);
     return;
   }
-  for (int c = stream.Peek(); c != InputStream::kEnd && !IsWordSeparator(c); c = stream.Peek()) {
+  // A run of the buffer at a time; Peek and Get see to the bytes that are
+  // dropped, the buffer's end and what was put back.
+  for (;;) {
+    const std::string_view buffered = stream.Buffered();
+    const std::size_t run = PlainWordBytes(buffered);
+    word.append(buffered.data(), run);
+    stream.Skip(run);
+    int c = stream.Peek();
+    if (c == InputStream::kEnd || IsWordSeparator(c)) return;
     word.push_back(static_cast<char>(stream.Get()));
   }
 }

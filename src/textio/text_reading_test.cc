@@ -65,9 +65,13 @@ TEST(ReadLine, FollowsTheDosTextRules) {
 }
 
 TEST(ReadLine, GivesTheSameLinesWhateverTheReadSize) {
-  const std::string bytes = "one\r\ntwo\r\r\n\x1athree\n\n  four  \r\nfive";
+  // A NUL, a Ctrl-Z and a lone carriage return inside lines, and plain
+  // lines before and after them, wherever the reads cut the bytes.
+  const std::string bytes =
+      "one\r\ntwo\r\r\n\x1athree\n\n  four  \r\nfi\0ve\r\nsix\x1a\r\nse\rven\r\n\0\r\nplain\r\nfive"s;
   const std::vector<std::string> whole = ReadAll(bytes, EntryKind::kLine);
-  ASSERT_EQ(whole, (std::vector<std::string>{"one", "two", "three", "", "  four  ", "five"}));
+  ASSERT_EQ(whole, (std::vector<std::string>{"one", "two", "three", "", "  four  ", "fi", "six", "seven",
+                                             "", "plain", "five"}));
   for (std::size_t chunk : {1, 2, 3, 5, 8}) {
     EXPECT_EQ(ReadAll(bytes, EntryKind::kLine, chunk), whole) << chunk;
   }
@@ -136,6 +140,7 @@ TEST(ReadWord, SplitsAtWhiteSpaceAndNul) {
       {"NUL separates", "AB\0CD\0\0EF"s, {"AB", "CD", "EF"}},
       {"NUL first", "\0\0X"s, {"X"}},
       {"CR inside a word is dropped", "A\rB", {"AB"}},
+      {"a stray Ctrl-Z inside a word is dropped", "HI\x1aMEM\r\nX\x1a \x1aY\x1a", {"HIMEM", "X", "Y"}},
       {"a very long word is whole", long_word + " X", {long_word, "X"}},
   };
   for (const Case& c : cases) {

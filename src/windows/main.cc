@@ -37,5 +37,5 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(windows::Utf8(argv[i]));
   host::HostSystem& system = host::DefaultSystem();
-  return host::Launch(arguments, system.RunningProgramPath(nullptr), system);
+  return host::Launch(arguments, nullptr, system);
 }

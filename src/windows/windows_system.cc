@@ -204,6 +204,12 @@ std::optional<SystemHandle> WindowsSystem::OpenForReading(const std::string& pat
     reason = host::kNotARegularFile;
     return std::nullopt;
   }
+  dosfs::FileStamp& stamp = stamps_[AsSystemHandle(file)];
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
+  stamp.identity[0] = info.dwVolumeSerialNumber;
+  stamp.identity[1] = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   return AsSystemHandle(file);
 }
 
@@ -327,7 +333,15 @@ dosfs::CommitResult WindowsSystem::CommitFolder(const std::string& folder, std::
   return dosfs::CommitResult::kFailed;
 }
 
+bool WindowsSystem::Stamp(SystemHandle handle, dosfs::FileStamp& stamp) {
+  auto found = stamps_.find(handle);
+  if (found == stamps_.end()) return false;
+  stamp = found->second;
+  return true;
+}
+
 bool WindowsSystem::Close(SystemHandle handle, std::string& reason) {
+  stamps_.erase(handle);
   if (::CloseHandle(AsHandle(handle))) return true;
   reason = ErrorText(::GetLastError());
   return false;

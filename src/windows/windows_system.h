@@ -49,6 +49,7 @@ class WindowsSystem : public host::HostSystem {
   bool Seek(host::SystemHandle handle, std::uint64_t offset, std::string& reason) override;
   dosfs::CommitResult CommitFolder(const std::string& folder, std::string& reason) override;
   bool Close(host::SystemHandle handle, std::string& reason) override;
+  bool Stamp(host::SystemHandle handle, dosfs::FileStamp& stamp) override;
   bool Rename(const std::string& from, const std::string& to, std::string& reason) override;
   bool Remove(const std::string& path, std::string& reason) override;
   std::optional<host::ImageFile> OpenImage(const std::string& path, bool writable,
@@ -90,6 +91,8 @@ class WindowsSystem : public host::HostSystem {
 
   std::unique_ptr<ConsoleTransfers> transfers_;
   std::map<std::wstring, DriveLock> locks_;  // by the mutex's name
+  // The stamps of the files open for reading, as the open found them.
+  std::map<host::SystemHandle, dosfs::FileStamp> stamps_;
 };
 
 }  // namespace windows
