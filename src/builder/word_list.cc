@@ -72,13 +72,15 @@ void WordList::Load(textio::InputStream& opened) {
       plain_words_->Add(word);
       return false;
     });
-  } else {
+  } else if constexpr (dosfs::kMatchersLinked) {
     matcher_.emplace(words, sizes.matcher_table_cells);
-  }
+  }  // else read again for every test, as the platform has no matcher
 }
 
 bool WordList::FoundIn(std::string_view text) {
-  if (matcher_) return matcher_->FoundIn(text);
+  if constexpr (dosfs::kMatchersLinked) {
+    if (matcher_) return matcher_->FoundIn(text);
+  }
   if (plain_words_) return plain_words_->FoundIn(text);
   return ScanWordsAgain([text](const std::string& word) { return textio::Contains(text, word); });
 }
