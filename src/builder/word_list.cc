@@ -81,9 +81,9 @@ void WordList::Load(textio::InputStream& opened) {
       plain_words_->Add(word);
       return false;
     });
-  } else {
+  } else if constexpr (dosfs::kMatchersLinked) {
     matcher_.emplace(words, sizes.matcher_table_cells);
-  }
+  }  // else read again for every test, as the platform has no matcher
 }
 
 WordList::~WordList() {
@@ -102,7 +102,9 @@ bool WordList::FinishFar() {
 bool WordList::FoundIn(std::string_view text) {
   if (empty_) return false;
   if (far_list_ != dosfs::FarWordLists::kNoList) return far_lists_->FoundIn(far_list_, text);
-  if (matcher_) return matcher_->FoundIn(text);
+  if constexpr (dosfs::kMatchersLinked) {
+    if (matcher_) return matcher_->FoundIn(text);
+  }
   if (plain_words_) return plain_words_->FoundIn(text);
   return ScanWordsAgain([text](const std::string& word) { return textio::Contains(text, word); });
 }

@@ -35,6 +35,14 @@ struct Sizes {
   std::size_t memory_reserve;
 };
 
+// Whether the program holds word lists as matchers at all: a platform that
+// never does (the DOS program, with its 64 KB of code) builds with
+// STARTWRIGHT_MATCHERS_LINKED=0 and leaves their code out.
+#ifndef STARTWRIGHT_MATCHERS_LINKED
+#define STARTWRIGHT_MATCHERS_LINKED 1
+#endif
+inline constexpr bool kMatchersLinked = STARTWRIGHT_MATCHERS_LINKED != 0;
+
 inline constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
 
 // A host's: large buffers, every list held as a matcher.

@@ -69,7 +69,6 @@ ShortEntry ReadShortEntry(const EntryBytes& bytes, bool fat32) {
   entry.case_bits = Byte(bytes[12]);
   entry.cluster = Get16(&bytes[26]) | (fat32 ? Get16(&bytes[20]) << 16 : 0);
   entry.size = Get32(&bytes[28]);
-  entry.written = std::uint32_t{Get16(&bytes[24])} << 16 | Get16(&bytes[22]);
   return entry;
 }
 

@@ -49,7 +49,6 @@ struct ShortEntry {
   std::uint8_t case_bits = 0;  // lower-case base or extension, as later systems mark them
   std::uint32_t cluster = 0;
   std::uint32_t size = 0;
-  std::uint32_t written = 0;  // the date of the last write, times 65536, plus its time
 };
 
 enum class SlotKind { kEnd, kRemoved, kLongNamePart, kVolumeLabel, kShort };

@@ -94,11 +94,6 @@ std::optional<Drive::File> ImageDrive::Open(const Place& place, std::string& rea
   }
   fatfs::FatVolume::FileId id = 0;
   if (!Succeeded(volume_.OpenForReading(found, id), reason)) return std::nullopt;
-  dosfs::FileStamp& stamp = stamps_[id];
-  stamp.size = found.entry.size;
-  stamp.modified = found.entry.written;
-  stamp.identity[0] = found.slot;
-  stamp.identity[1] = found.entry.cluster;
   return id;
 }
 
@@ -146,15 +141,13 @@ dosfs::CommitResult ImageDrive::CommitFolder(const Place&, std::string& reason) 
                                                 : dosfs::CommitResult::kFailed;
 }
 
-bool ImageDrive::Stamp(File file, dosfs::FileStamp& stamp) {
-  auto found = stamps_.find(file);
-  if (found == stamps_.end()) return false;
-  stamp = found->second;
-  return true;
+bool ImageDrive::Stamp(File, dosfs::FileStamp&) {
+  // The word lists, the only files read twice, are in the data folder,
+  // which is always a host folder: an image's files need no stamp.
+  return false;
 }
 
 bool ImageDrive::Close(File file, std::string& reason) {
-  stamps_.erase(file);
   return Succeeded(volume_.Close(static_cast<int>(file)), reason);
 }
 

@@ -1,7 +1,6 @@
 #ifndef STARTWRIGHT_HOST_IMAGE_DRIVE_H_
 #define STARTWRIGHT_HOST_IMAGE_DRIVE_H_
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +56,6 @@ class ImageDrive : public Drive {
   std::unique_ptr<HostImageFile> image_;
   fatfs::FatVolume volume_;
   bool writable_;
-  // The stamps of the files open for reading, from their entries.
-  std::map<File, dosfs::FileStamp> stamps_;
 };
 
 }  // namespace host
