@@ -61,8 +61,9 @@ new_machine realistic
 new_machine lines1000
 numbered_lines "$root/examples/plain-dos/AUTOEXEC.BAT" 1000 >"$work/lines1000/c/AUTOEXEC.BAT"
 numbered_lines "$root/examples/plain-dos/CONFIG.SYS" 1000 >"$work/lines1000/c/CONFIG.SYS"
-# A list of 1,000 words is held in memory; one of 3,000 is read again for
-# every line, so that machine has 100 lines.
+# Lists of 1,000 and of 3,000 words, both held beyond the program's segment;
+# the machine of the 3,000-word list has 100 lines, as it had when such a
+# list was read again for every line, so that its times compare.
 for machine_size in 1000:1000 3000:100; do
   IFS=: read -r count lines <<<"$machine_size"
   machine=words$count

@@ -55,9 +55,10 @@ inline constexpr Sizes kHostSizes = {
     .memory_reserve = 64 * 1024,
 };
 
-// The DOS program's, for a heap of some 56 KB: lists of up to 12 KB of words
-// held as plain words, larger ones read again for every line, and what is
-// left for lines of well over 8,000 characters. The reserve is enough for
+// The DOS program's, for a heap of some 56 KB: where the memory beyond its
+// segment (see DosFiles::far_word_lists) cannot hold a list, one of up to
+// 12 KB of words held as plain words, a larger one read again for every
+// line, and what is left for lines of well over 8,000 characters. The reserve is enough for
 // the report and for putting the floppy back, which allocates nothing.
 inline constexpr Sizes kDosSizes = {
     .read_buffer = 512,

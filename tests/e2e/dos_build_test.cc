@@ -184,8 +184,9 @@ TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
 }
 
 TEST_F(DosBuild, ListsOfThousandsOfWordsGiveWhatTheHostBuildGives) {
-  // Lists of 1,000 words are held in memory; of 3,000, read again for
-  // every line. Of the lines added to the machine, a third hold an included
+  // Both are held beyond the program's segment (without room there, one of
+  // 1,000 words is held as plain words, one of 3,000 read again for every
+  // line). Of the lines added to the machine, a third hold an included
   // word (kept), a third one of each list (removed), and a third a word of
   // neither (left out).
   for (int count : {1000, 3000}) {
