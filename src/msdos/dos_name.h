@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "msdos/int21.h"
@@ -13,12 +14,11 @@ namespace msdos {
 // one holding a NUL, names nothing.
 class DosName {
  public:
-  explicit DosName(std::string_view path) : valid_(path.size() < sizeof text_) {
-    for (std::size_t i = 0; valid_ && i < path.size(); ++i) {
-      text_[i] = path[i];
-      valid_ = path[i] != '\0';
-    }
-    text_[valid_ ? path.size() : 0] = '\0';
+  explicit DosName(std::string_view path)
+      : valid_(path.size() < sizeof text_ && path.find('\0') == std::string_view::npos) {
+    std::size_t length = valid_ ? path.size() : 0;
+    std::memcpy(text_, path.data(), length);
+    text_[length] = '\0';
   }
   bool valid() const { return valid_; }
   std::uint16_t offset() const { return OffsetOf(text_); }
