@@ -44,26 +44,12 @@ Word BytesEqual(Word word, char byte) {
 
 }  // namespace
 
-bool ContainsByFirstByte(std::string_view text, std::string_view word) {
-  if (word.empty()) return true;
-  if (text.size() < word.size()) return false;
-  const char* at = text.data();
-  const char* const end = at + text.size() - word.size() + 1;
-  while (at < end) {
-    at = static_cast<const char*>(std::memchr(at, word[0], end - at));
-    if (at == nullptr) return false;
-    if (std::memcmp(at + 1, word.data() + 1, word.size() - 1) == 0) return true;
-    ++at;
-  }
-  return false;
-}
-
 bool Contains(std::string_view text, std::string_view word) {
-  if (word.empty()) return true;
-  if (text.size() < word.size()) return false;
-  if constexpr (sizeof(Word) < 8) return ContainsByFirstByte(text, word);
+  // Where the machine word is narrow (DOS), the library's search, which
+  // finds the first byte with a string instruction there, costs less than
+  // testing a word of positions at a time.
   const std::size_t last = word.size() - 1;
-  if (word.size() <= 1 || text.size() < word.size() + sizeof(Word) - 1) {
+  if (sizeof(Word) < 8 || word.size() <= 1 || text.size() < word.size() + sizeof(Word) - 1) {
     return text.find(word) != std::string_view::npos;
   }
   const char* const at = text.data();

@@ -9,10 +9,6 @@ namespace textio {
 // True when `word` occurs in `text` as a contiguous run of bytes; case
 // matters, and the empty word occurs in every text.
 bool Contains(std::string_view text, std::string_view word);
-// The same, by finding the word's first byte with the C library's search:
-// what Contains does where the machine word is narrow (DOS, whose search is
-// a string instruction); a machine word of positions at a time elsewhere.
-bool ContainsByFirstByte(std::string_view text, std::string_view word);
 
 // Changes "a" to "z" into "A" to "Z" in place; every other byte stays.
 void ToUpper(std::string& text);

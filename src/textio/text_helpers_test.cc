@@ -19,9 +19,7 @@ TEST(Contains, IsACaseSensitiveSubstringTest) {
       {"AB", "ABC", false},
       {"SET SYSDIR=C:\\SYSTEM", "SYS", true},
   };
-  for (auto contains : {Contains, ContainsByFirstByte}) {
-    for (const Case& c : cases) EXPECT_EQ(contains(c.text, c.word), c.expected) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Contains(c.text, c.word), c.expected) << c.text;
 }
 
 TEST(Contains, FindsTheWordAtEveryPlaceInTextsOfEveryLength) {
@@ -35,14 +33,11 @@ TEST(Contains, FindsTheWordAtEveryPlaceInTextsOfEveryLength) {
         for (std::string_view placed : {word, std::string_view(near_miss)}) {
           std::string text(length, 'M');
           text.replace(at, placed.size(), placed);
-          for (auto contains : {Contains, ContainsByFirstByte}) {
-            ASSERT_EQ(contains(text, word), text.find(word) != std::string::npos)
-                << word << " in " << text;
-          }
+          ASSERT_EQ(Contains(text, word), text.find(word) != std::string::npos)
+              << word << " in " << text;
         }
       }
       ASSERT_FALSE(Contains(std::string(length, '.'), word));
-      ASSERT_FALSE(ContainsByFirstByte(std::string(length, '.'), word));
     }
   }
 }
