@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/byte_vectors.h"
+
 namespace textio {
 
 namespace {
@@ -42,9 +44,39 @@ Word BytesEqual(Word word, char byte) {
   return (x - kOnes) & ~x & (kOnes << 7);
 }
 
+#if STARTWRIGHT_BYTE_VECTORS
+// Sixteen positions at a time: those whose first and last bytes are the
+// word's are few, and only they are compared. The last block ends at the
+// last position, over some positions seen already.
+bool ContainsByVectors(std::string_view text, std::string_view word) {
+  const std::size_t last = word.size() - 1;
+  const char* const at = text.data();
+  const std::size_t positions = text.size() - last;
+  const Bytes16 first_byte = Splat16(static_cast<unsigned char>(word[0]));
+  const Bytes16 last_byte = Splat16(static_cast<unsigned char>(word[last]));
+  auto found_in_block = [&](std::size_t from) {
+    Bytes16 marked = (Bytes16)(Load16(at + from) == first_byte) & (Bytes16)(Load16(at + from + last) == last_byte);
+    while (AnyOf(marked)) {
+      const std::size_t i = FirstOf(marked);
+      if (std::memcmp(at + from + i, word.data(), word.size()) == 0) return true;
+      marked[i] = 0;
+    }
+    return false;
+  };
+  std::size_t from = 0;
+  for (; from + 16 <= positions; from += 16) {
+    if (found_in_block(from)) return true;
+  }
+  return from < positions && found_in_block(positions - 16);
+}
+#endif
+
 }  // namespace
 
 bool Contains(std::string_view text, std::string_view word) {
+  if constexpr (kByteVectors) {
+    if (word.size() >= 2 && text.size() >= word.size() + 15) return ContainsByVectors(text, word);
+  }
   // Where the machine word is narrow (DOS), the library's search, which
   // finds the first byte with a string instruction there, costs less than
   // testing a word of positions at a time.
@@ -54,9 +86,7 @@ bool Contains(std::string_view text, std::string_view word) {
   }
   const char* const at = text.data();
   const std::size_t positions = text.size() - last;
-  // A word's worth of positions at a time: those whose first and last
-  // bytes are the word's are few, and only they are compared. The last
-  // block ends at the last position, over some positions seen already.
+  // A word's worth of positions at a time, as above.
   auto found_in_block = [&](std::size_t from) {
     if ((BytesEqual(LoadWord(at + from), word[0]) & BytesEqual(LoadWord(at + from + last), word[last])) == 0) {
       return false;
@@ -75,7 +105,30 @@ bool Contains(std::string_view text, std::string_view word) {
 
 void ToUpper(std::string& text) { ToUpper(text.data(), text.size()); }
 
+#if STARTWRIGHT_BYTE_VECTORS
+namespace {
+
+Bytes16 UpperSixteen(Bytes16 bytes) {
+  const Bytes16 letters = (Bytes16)((Bytes16)(bytes - Splat16('a')) < Splat16(26));
+  return bytes ^ (letters & Splat16(0x20));
+}
+
+// As below, sixteen bytes at a time.
+void ToUpperByVectors(char* text, std::size_t size) {
+  char* at = text;
+  char* const end = at + size;
+  const Bytes16 last = UpperSixteen(Load16(end - 16));
+  for (; end - at > 16; at += 16) Store16(at, UpperSixteen(Load16(at)));
+  Store16(end - 16, last);
+}
+
+}  // namespace
+#endif
+
 void ToUpper(char* text, std::size_t size) {
+  if constexpr (kByteVectors) {
+    if (size >= 16) return ToUpperByVectors(text, size);
+  }
   char* at = text;
   char* const end = at + size;
   if (end - at < 8) {

@@ -49,11 +49,12 @@ TEST(ToUpper, ChangesOnlyTheLettersAToZ) {
 }
 
 TEST(ToUpper, GivesEveryByteItsUpperCaseWhereverItStands) {
-  // Every byte value, at every offset from a word boundary, in texts of
-  // every length up to three words.
-  for (std::size_t offset = 0; offset < 8; ++offset) {
+  // Every byte value, at every offset in a block of sixteen (the widest
+  // taken at once), in texts a byte longer than the offset, a block longer,
+  // and three blocks long.
+  for (std::size_t offset = 0; offset < 16; ++offset) {
     for (int value = 0; value < 256; ++value) {
-      for (std::size_t length : {offset + 1, offset + 9, std::size_t{24}}) {
+      for (std::size_t length : {offset + 1, offset + 17, std::size_t{48}}) {
         std::string text(std::max(length, offset + 1), 'q');
         text[offset] = static_cast<char>(value);
         ToUpper(text);
