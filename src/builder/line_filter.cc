@@ -13,9 +13,10 @@ bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
   bool menu_found = false;
   WordList* inclusions = nullptr;
   WordList* removals = nullptr;
-  std::string line;
+  std::string spare;
+  std::string_view line;
   source.UpperCaseText();
-  textio::ReadLine(source, line);
+  textio::ReadLineView(source, spare, line);
   while (!source.failed()) {
     if (!inclusions) inclusions = &lists.Take(ListRole::kInclusion, kInclusionList);
     if (!inclusions->empty()) {
@@ -23,7 +24,7 @@ bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
       if (inclusions->FoundIn(line) && !removals->FoundIn(line)) destination.WriteLine(line);
     }
     if (!menu_found && textio::Contains(line, kMenuItemWord)) menu_found = true;
-    textio::ReadLine(source, line);
+    textio::ReadLineView(source, spare, line);
   }
   return menu_found;
 }

@@ -104,18 +104,48 @@ bool InputStream::TakeLine(std::string& line) {
   }
 }
 
+bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
+  if (pushed_back_.empty() && next_ < filled_) {
+    const char* begin = buffer_.get() + next_;
+    const char* end = buffer_.get() + filled_;
+    const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* body_end = line_feed ? PlainEnd(begin, line_feed) : nullptr;
+    if (body_end) {
+      may_hold_nul_ = false;
+      if (NextInBuffer('\0', nul_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {
+        may_hold_nul_ = true;
+      }
+      next_ = static_cast<std::size_t>(line_feed - buffer_.get()) + 1;
+      line = std::string_view(begin, static_cast<std::size_t>(body_end - begin));
+      return true;
+    }
+  }
+  spare.clear();
+  const bool ended_by_line_feed = TakeLine(spare);
+  line = spare;
+  return ended_by_line_feed;
+}
+
 bool InputStream::AppendPlain(std::string& line, const char* begin, const char* stop) {
+  const char* body_end = PlainEnd(begin, stop);
+  if (!body_end) return false;
+  const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
+  const std::size_t to = static_cast<std::size_t>(stop - buffer_.get());
+  if (NextInBuffer('\0', nul_, from) < to) may_hold_nul_ = true;
+  line.append(begin, static_cast<std::size_t>(body_end - begin));
+  return true;
+}
+
+const char* InputStream::PlainEnd(const char* begin, const char* stop) {
   // Usually the only byte to drop is the carriage return in front of the
   // line feed; a Ctrl-Z is rare, so where the buffer's next one is is kept.
   const char* body_end = stop;
   if (body_end > begin && body_end[-1] == '\r') --body_end;
   const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
   const std::size_t to = static_cast<std::size_t>(stop - buffer_.get());
-  if (NextInBuffer('\x1a', ctrl_z_, from) < to) return false;
-  if (std::memchr(begin, '\r', body_end - begin) != nullptr) return false;
-  if (NextInBuffer('\0', nul_, from) < to) may_hold_nul_ = true;
-  line.append(begin, static_cast<std::size_t>(body_end - begin));
-  return true;
+  if (NextInBuffer('\x1a', ctrl_z_, from) < to) return nullptr;
+  if (std::memchr(begin, '\r', body_end - begin) != nullptr) return nullptr;
+  return body_end;
 }
 
 std::size_t InputStream::NextInBuffer(char byte, std::size_t& kept, std::size_t from) {

@@ -68,6 +68,13 @@ class InputStream {
   // first (what came before the end is still appended).
   bool TakeLine(std::string& line);
 
+  // Takes the next line as TakeLine does. Where it lies whole in the buffer
+  // with no byte to drop but the carriage return in front of its line feed,
+  // `line` is a view of the buffer, valid until the next read from the
+  // stream; otherwise the line is gathered in `spare` (cleared first) and
+  // `line` is a view of that.
+  bool TakeLineView(std::string& spare, std::string_view& line);
+
   // False when the text that the last TakeLine appended is known to hold
   // no NUL, so that a reader who cuts lines there need not look.
   bool may_hold_nul() const { return may_hold_nul_; }
@@ -107,6 +114,10 @@ class InputStream {
   // return in front of `stop`, when it holds no other byte that is dropped;
   // returns whether it did.
   bool AppendPlain(std::string& line, const char* begin, const char* stop);
+  // The end of the text from `begin` to `stop`, less a carriage return in
+  // front of `stop`, when it holds no other byte that is dropped; nullptr
+  // when it does.
+  const char* PlainEnd(const char* begin, const char* stop);
   // Where the buffer's next `byte` at or after `from` is, or filled_, kept
   // in `kept` for the next lines.
   std::size_t NextInBuffer(char byte, std::size_t& kept, std::size_t from);

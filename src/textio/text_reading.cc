@@ -37,6 +37,15 @@ void ReadLine(InputStream& stream, std::string& line) {
   if (stream.may_hold_nul()) CutAtNul(line);
 }
 
+void ReadLineView(InputStream& stream, std::string& spare, std::string_view& line) {
+  if (RefuseFlaggedStream(stream, spare)) {
+    line = spare;
+    return;
+  }
+  if (!stream.TakeLineView(spare, line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
+  if (stream.may_hold_nul()) line = line.substr(0, line.find('\0'));
+}
+
 void ReadWord(InputStream& stream, std::string& word) {
   if (RefuseFlaggedStream(stream, word)) return;
   FileInUse in_use(stream.path());

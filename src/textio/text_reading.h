@@ -2,6 +2,7 @@
 #define STARTWRIGHT_TEXTIO_TEXT_READING_H_
 
 #include <string>
+#include <string_view>
 
 #include "textio/input_stream.h"
 
@@ -16,6 +17,10 @@ inline bool IsWhiteSpace(int c) { return (c >= 0x09 && c <= 0x0d) || c == 0x20; 
 // a stream with any flag set nothing is read and failed is added. A NUL byte
 // ends the line as the program sees it.
 void ReadLine(InputStream& stream, std::string& line);
+// The same, but the line is a view, valid until the next read from the
+// stream: of the stream's buffer where the line lies whole in it, else of
+// `spare`, where it is gathered. Saves copying every line.
+void ReadLineView(InputStream& stream, std::string& spare, std::string_view& line);
 
 // Reads one word, of any length, into `word`: white space and NUL bytes
 // separate words and are skipped. At the end of the text `word` is empty and

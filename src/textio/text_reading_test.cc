@@ -14,8 +14,12 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> ReadAll(const std::string& bytes, EntryKind kind,
-                                 std::size_t chunk = 1 << 20, bool* ended_at_end = nullptr) {
+// Reads every entry of `bytes` by `kind`, or, for kLineViews, every line
+// with ReadLineView.
+constexpr int kLineViews = -1;
+
+std::vector<std::string> ReadAll(const std::string& bytes, int kind, std::size_t chunk = 1 << 20,
+                                 bool* ended_at_end = nullptr) {
   dosfs::FakeDosFiles files;
   files.SetFile("t.txt", bytes);
   files.SetReadChunk(chunk);
@@ -23,16 +27,27 @@ std::vector<std::string> ReadAll(const std::string& bytes, EntryKind kind,
   InputStream stream = InputStream::OpenForReading(files, console, "t.txt");
   std::vector<std::string> texts;
   std::string text;
+  std::string_view view;
   for (int guard = 0; guard < 100000; ++guard) {
-    ReadEntry(stream, text, kind);
+    if (kind == kLineViews) {
+      ReadLineView(stream, text, view);
+    } else {
+      ReadEntry(stream, text, static_cast<EntryKind>(kind));
+      view = text;
+    }
     if (stream.failed()) {
-      EXPECT_EQ(text, "");
+      EXPECT_EQ(view, "");
       if (ended_at_end) *ended_at_end = stream.at_end();
       break;
     }
-    texts.push_back(text);
+    texts.emplace_back(view);
   }
   return texts;
+}
+
+std::vector<std::string> ReadAll(const std::string& bytes, EntryKind kind, std::size_t chunk = 1 << 20,
+                                 bool* ended_at_end = nullptr) {
+  return ReadAll(bytes, static_cast<int>(kind), chunk, ended_at_end);
 }
 
 struct Case {
@@ -58,9 +73,11 @@ TEST(ReadLine, FollowsTheDosTextRules) {
       {"a very long line is whole", long_line + "\r\nnext", {long_line, "next"}},
   };
   for (const Case& c : cases) {
-    bool at_end = false;
-    EXPECT_EQ(ReadAll(c.bytes, EntryKind::kLine, 1 << 20, &at_end), c.expected) << c.name;
-    EXPECT_TRUE(at_end) << c.name;
+    for (int reader : {static_cast<int>(EntryKind::kLine), kLineViews}) {
+      bool at_end = false;
+      EXPECT_EQ(ReadAll(c.bytes, reader, 1 << 20, &at_end), c.expected) << c.name;
+      EXPECT_TRUE(at_end) << c.name;
+    }
   }
 }
 
@@ -72,8 +89,9 @@ TEST(ReadLine, GivesTheSameLinesWhateverTheReadSize) {
   const std::vector<std::string> whole = ReadAll(bytes, EntryKind::kLine);
   ASSERT_EQ(whole, (std::vector<std::string>{"one", "two", "three", "", "  four  ", "fi", "six", "seven",
                                              "", "plain", "five"}));
-  for (std::size_t chunk : {1, 2, 3, 5, 8}) {
+  for (std::size_t chunk : {1, 2, 3, 5, 8, 1 << 20}) {
     EXPECT_EQ(ReadAll(bytes, EntryKind::kLine, chunk), whole) << chunk;
+    EXPECT_EQ(ReadAll(bytes, kLineViews, chunk), whole) << chunk << " as views";
   }
 }
 
