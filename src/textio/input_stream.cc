@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/byte_vectors.h"
 #include "textio/memory_report.h"
 #include "textio/reports.h"
 #include "textio/text_helpers.h"
@@ -104,12 +105,54 @@ bool InputStream::TakeLine(std::string& line) {
   }
 }
 
+#if STARTWRIGHT_BYTE_VECTORS
+namespace {
+
+// Looks for the line feed that ends the line from `begin` and for a
+// carriage return before it, sixteen bytes at a time, in one pass. Returns
+// the line feed when the only carriage return is the one in front of it;
+// sets `body_end` to where the line's text ends. Returns nullptr where a
+// lone carriage return comes first, or where fewer than sixteen bytes are
+// left to look at: the slower path sees to those.
+const char* LineFeedOfPlainLine(const char* begin, const char* end, const char*& body_end) {
+  const Bytes16 line_feeds = Splat16('\n');
+  const Bytes16 returns = Splat16('\r');
+  for (const char* at = begin; end - at >= 16; at += 16) {
+    const Bytes16 bytes = Load16(at);
+    const Bytes16 breaks = (Bytes16)(bytes == line_feeds) | (Bytes16)(bytes == returns);
+    if (!AnyOf(breaks)) continue;
+    const char* first = at + FirstOf(breaks);
+    if (*first == '\n') {
+      body_end = first;
+      return first;
+    }
+    if (end - first < 2 || first[1] != '\n') return nullptr;
+    body_end = first;
+    return first + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+#endif
+
 bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
   if (pushed_back_.empty() && next_ < filled_) {
     const char* begin = buffer_.get() + next_;
     const char* end = buffer_.get() + filled_;
-    const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-    const char* body_end = line_feed ? PlainEnd(begin, line_feed) : nullptr;
+    const char* body_end = nullptr;
+    const char* line_feed = nullptr;
+    if constexpr (kByteVectors) {
+      line_feed = LineFeedOfPlainLine(begin, end, body_end);
+      // A Ctrl-Z is rare, so where the buffer's next one is is kept.
+      if (line_feed && NextInBuffer('\x1a', ctrl_z_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {
+        body_end = nullptr;
+      }
+    }
+    if (!body_end) {
+      line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+      body_end = line_feed ? PlainEnd(begin, line_feed) : nullptr;
+    }
     if (body_end) {
       may_hold_nul_ = false;
       if (NextInBuffer('\0', nul_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {

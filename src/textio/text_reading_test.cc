@@ -71,6 +71,13 @@ TEST(ReadLine, FollowsTheDosTextRules) {
       {"high bytes kept", "\x80\xff\n", {"\x80\xff"}},
       {"empty file", "", {}},
       {"a very long line is whole", long_line + "\r\nnext", {long_line, "next"}},
+      // Lines are looked at sixteen bytes at a time where the target can.
+      {"lone CR past the first sixteen bytes", "0123456789ABCDEFGH\rIJ\r\nthe next line of text\r\n",
+       {"0123456789ABCDEFGHIJ", "the next line of text"}},
+      {"CR LF across sixteen bytes", "0123456789ABCDE\r\n0123456789ABCDEF\r\n0123456789ABCDEFG\r\n",
+       {"0123456789ABCDE", "0123456789ABCDEF", "0123456789ABCDEFG"}},
+      {"CR at the sixteenth byte, no LF after", "0123456789ABCDE\rX\n0123456789ABCDEFGHIJ\n",
+       {"0123456789ABCDEX", "0123456789ABCDEFGHIJ"}},
   };
   for (const Case& c : cases) {
     for (int reader : {static_cast<int>(EntryKind::kLine), kLineViews}) {
