@@ -99,8 +99,7 @@ bool WordList::FinishFar() {
   return false;
 }
 
-bool WordList::FoundIn(std::string_view text) {
-  if (empty_) return false;
+bool WordList::FoundOtherwise(std::string_view text) {
   if (far_list_ != dosfs::FarWordLists::kNoList) return far_lists_->FoundIn(far_list_, text);
   if constexpr (dosfs::kMatchersLinked) {
     if (matcher_) return matcher_->FoundIn(text);

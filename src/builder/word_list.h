@@ -38,10 +38,18 @@ class WordList {
                                   std::string_view name);
 
   bool empty() const { return empty_; }
-  // True when some word of the list occurs in `text`.
-  bool FoundIn(std::string_view text);
+  // True when some word of the list occurs in `text`. Inline where a host
+  // asks its matcher, since it is asked at every source line.
+  bool FoundIn(std::string_view text) {
+    if (empty_) return false;
+    if constexpr (dosfs::kMatchersLinked) {
+      if (matcher_ && far_list_ == dosfs::FarWordLists::kNoList) return matcher_->FoundIn(text);
+    }
+    return FoundOtherwise(text);
+  }
 
  private:
+  bool FoundOtherwise(std::string_view text);
   // Reads the list from `list` and calls `take` with each word until it
   // returns true; returns whether it did.
   template <typename Take>

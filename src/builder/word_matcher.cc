@@ -130,25 +130,26 @@ void WordMatcher::AddShortWord(std::string_view word) {
   }
 }
 
-bool WordMatcher::FoundIn(std::string_view text) {
+bool WordMatcher::FoundOtherwise(std::string_view text) {
   if (word_count_ == 0) return false;
   if (has_empty_word_) return true;
-  if (!automaton_) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const bool found = short_pairs_.empty() ? Search<false>(bytes, text.size())
-                                            : Search<true>(bytes, text.size());
-    if (!automaton_) {
-      scanned_ += text.size();
-      return found;
-    }
-    // The comparisons came to too much part-way: the automaton takes the
-    // whole text again.
-  }
   return automaton_->FoundIn(text);
 }
 
 template <bool kShortWords>
 bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
+  const bool found = SearchPositions<kShortWords>(text, size);
+  if (!automaton_) {
+    scanned_ += size;
+    return found;
+  }
+  // The comparisons came to too much part-way: the automaton takes the
+  // whole text again.
+  return automaton_->FoundIn(std::string_view(reinterpret_cast<const char*>(text), size));
+}
+
+template <bool kShortWords>
+bool WordMatcher::SearchPositions(const unsigned char* text, std::size_t size) {
   const Marks* const marks = marks_.data();
   const std::uint32_t* const pairs = short_pairs_.data();
   const std::uint32_t multiplier = key_multiplier_;
@@ -176,7 +177,7 @@ bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
   for (const unsigned char* here = next_marked(text); here < stop; here = next_marked(here + 1)) {
     if (short_word) return true;
     if (WordAt(text, static_cast<std::size_t>(here - text), size, hash)) return true;
-    if (automaton_) return false;  // FoundIn asks it
+    if (automaton_) return false;  // Search asks it
   }
   if (size < 4 || kShortWords) return SearchTail(text, static_cast<std::size_t>(stop - text), size);
   // A key of three bytes has one more position: the last four bytes, shifted.
@@ -245,5 +246,9 @@ void WordMatcher::BuildAutomaton() {
   std::string().swap(bytes_);
   std::vector<std::uint32_t>().swap(short_pairs_);
 }
+
+// FoundIn, inline, asks for both.
+template bool WordMatcher::Search<false>(const unsigned char* text, std::size_t size);
+template bool WordMatcher::Search<true>(const unsigned char* text, std::size_t size);
 
 }  // namespace builder

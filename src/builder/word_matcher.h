@@ -37,7 +37,12 @@ class WordMatcher {
   bool has_automaton() const { return automaton_.has_value(); }
   bool has_table() const { return automaton_ && automaton_->has_table(); }
   // True when some word occurs in `text`. An empty word occurs in every text.
-  bool FoundIn(std::string_view text);
+  // Inline, since it is asked at every source line.
+  bool FoundIn(std::string_view text) {
+    if (word_count_ == 0 || has_empty_word_ || automaton_) return FoundOtherwise(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return short_pairs_.empty() ? Search<false>(bytes, text.size()) : Search<true>(bytes, text.size());
+  }
 
  private:
   struct Marks {
@@ -50,11 +55,16 @@ class WordMatcher {
     std::uint32_t length;
   };
 
+  bool FoundOtherwise(std::string_view text);
   void GroupWords(const std::vector<std::string>& words);
   void AddShortWord(std::string_view word);
   std::uint32_t HashAt(const unsigned char* four) const;
+  // Looks for the words at every position of the text, counts it as
+  // scanned, and leaves it to the automaton where that is built part-way.
   template <bool kShortWords>
   bool Search(const unsigned char* text, std::size_t size);
+  template <bool kShortWords>
+  bool SearchPositions(const unsigned char* text, std::size_t size);
   // The last positions, where fewer than four bytes are left.
   bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
   bool ShortWordAt(const unsigned char* at, std::size_t left) const;
