@@ -7,9 +7,9 @@
 #include <cstring>
 
 // Sixteen bytes at a time, where the target has vector registers for them
-// (SSE2 on every x86-64); elsewhere, DOS among them, kByteVectors is false
-// and the callers keep to their loops over machine words, since emulated
-// vectors would only make the program larger.
+// (SSE2 on every x86-64). Elsewhere, DOS among them, STARTWRIGHT_BYTE_VECTORS
+// is 0 and the callers keep to their loops over machine words, since
+// emulated vectors would only make the program larger.
 #if defined(__SSE2__) || defined(__ARM_NEON)
 #define STARTWRIGHT_BYTE_VECTORS 1
 #else
@@ -17,8 +17,6 @@
 #endif
 
 namespace textio {
-
-inline constexpr bool kByteVectors = STARTWRIGHT_BYTE_VECTORS;
 
 #if STARTWRIGHT_BYTE_VECTORS
 // A comparison gives each byte all ones where it holds, zero where not.

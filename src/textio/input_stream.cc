@@ -142,13 +142,13 @@ bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
     const char* end = buffer_.get() + filled_;
     const char* body_end = nullptr;
     const char* line_feed = nullptr;
-    if constexpr (kByteVectors) {
-      line_feed = LineFeedOfPlainLine(begin, end, body_end);
-      // A Ctrl-Z is rare, so where the buffer's next one is is kept.
-      if (line_feed && NextInBuffer('\x1a', ctrl_z_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {
-        body_end = nullptr;
-      }
+#if STARTWRIGHT_BYTE_VECTORS
+    line_feed = LineFeedOfPlainLine(begin, end, body_end);
+    // A Ctrl-Z is rare, so where the buffer's next one is is kept.
+    if (line_feed && NextInBuffer('\x1a', ctrl_z_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {
+      body_end = nullptr;
     }
+#endif
     if (!body_end) {
       line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
       body_end = line_feed ? PlainEnd(begin, line_feed) : nullptr;

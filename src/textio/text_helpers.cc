@@ -74,9 +74,9 @@ bool ContainsByVectors(std::string_view text, std::string_view word) {
 }  // namespace
 
 bool Contains(std::string_view text, std::string_view word) {
-  if constexpr (kByteVectors) {
-    if (word.size() >= 2 && text.size() >= word.size() + 15) return ContainsByVectors(text, word);
-  }
+#if STARTWRIGHT_BYTE_VECTORS
+  if (word.size() >= 2 && text.size() >= word.size() + 15) return ContainsByVectors(text, word);
+#endif
   // Where the machine word is narrow (DOS), the library's search, which
   // finds the first byte with a string instruction there, costs less than
   // testing a word of positions at a time.
@@ -126,9 +126,9 @@ void ToUpperByVectors(char* text, std::size_t size) {
 #endif
 
 void ToUpper(char* text, std::size_t size) {
-  if constexpr (kByteVectors) {
-    if (size >= 16) return ToUpperByVectors(text, size);
-  }
+#if STARTWRIGHT_BYTE_VECTORS
+  if (size >= 16) return ToUpperByVectors(text, size);
+#endif
   char* at = text;
   char* const end = at + size;
   if (end - at < 8) {
