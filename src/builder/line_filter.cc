@@ -16,6 +16,9 @@ bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
   std::string spare;
   std::string_view line;
   source.UpperCaseText();
+  // Most files hold no "MENUITEM": the stream looks for it a buffer at a
+  // time, and a line is searched only where its buffer holds one.
+  source.WatchFor(kMenuItemWord);
   textio::ReadLineView(source, spare, line);
   while (!source.failed()) {
     if (!inclusions) inclusions = &lists.Take(ListRole::kInclusion, kInclusionList);
@@ -23,7 +26,10 @@ bool FilterSourceLines(WordListShelf& lists, textio::InputStream& source,
       if (!removals) removals = &lists.Take(ListRole::kRemoval, removal_list_name);
       if (inclusions->FoundIn(line) && !removals->FoundIn(line)) destination.WriteLine(line);
     }
-    if (!menu_found && textio::Contains(line, kMenuItemWord)) menu_found = true;
+    if (!menu_found && source.may_hold_watched() && textio::Contains(line, kMenuItemWord)) {
+      menu_found = true;
+      source.WatchFor({});
+    }
     textio::ReadLineView(source, spare, line);
   }
   return menu_found;

@@ -158,11 +158,13 @@ bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
       if (NextInBuffer('\0', nul_, next_) < static_cast<std::size_t>(line_feed - buffer_.get())) {
         may_hold_nul_ = true;
       }
+      may_hold_watched_ = WatchedWithin(next_, static_cast<std::size_t>(body_end - buffer_.get()));
       next_ = static_cast<std::size_t>(line_feed - buffer_.get()) + 1;
       line = std::string_view(begin, static_cast<std::size_t>(body_end - begin));
       return true;
     }
   }
+  may_hold_watched_ = true;
   spare.clear();
   const bool ended_by_line_feed = TakeLine(spare);
   line = spare;
@@ -201,6 +203,15 @@ std::size_t InputStream::NextInBuffer(char byte, std::size_t& kept, std::size_t 
   return kept;
 }
 
+bool InputStream::WatchedWithin(std::size_t from, std::size_t to) {
+  if (watched_.empty()) return true;
+  if (watched_at_ < from || watched_at_ == kNotSearched) {
+    const std::size_t found = Find(std::string_view(buffer_.get() + from, filled_ - from), watched_);
+    watched_at_ = found == std::string_view::npos ? filled_ : from + found;
+  }
+  return watched_at_ + watched_.size() <= to;
+}
+
 void InputStream::DropUnstoredBytes(std::string& text, std::size_t from) {
   // Usually the only one is the carriage return in front of the line feed.
   while (text.size() > from && text.back() == '\r') text.pop_back();
@@ -218,6 +229,7 @@ void InputStream::UpperCaseText() {
   upper_case_ = true;
   ToUpper(pushed_back_);
   if (next_ < filled_) ToUpper(buffer_.get() + next_, filled_ - next_);
+  watched_at_ = kNotSearched;
 }
 
 bool InputStream::Refill() {
@@ -233,6 +245,7 @@ bool InputStream::Refill() {
   if (upper_case_) ToUpper(buffer_.get(), filled_);
   ctrl_z_ = kNotSearched;
   nul_ = kNotSearched;
+  watched_at_ = kNotSearched;
   return true;
 }
 

@@ -79,6 +79,18 @@ class InputStream {
   // no NUL, so that a reader who cuts lines there need not look.
   bool may_hold_nul() const { return may_hold_nul_; }
 
+  // From now on the stream looks for `word` (which must outlive it, or
+  // until it is given another; the empty word stops it) a buffer at a time,
+  // so that a reader who wants to know which lines hold it need look only
+  // where may_hold_watched() says so.
+  void WatchFor(std::string_view word) {
+    watched_ = word;
+    watched_at_ = kNotSearched;
+  }
+  // False when the line that the last TakeLineView gave is known not to
+  // hold the watched word.
+  bool may_hold_watched() const { return may_hold_watched_; }
+
   // From now on the text comes upper-cased ("a" to "z" become "A" to "Z"):
   // a whole buffer at a time, which costs less than a line at a time.
   void UpperCaseText();
@@ -121,6 +133,8 @@ class InputStream {
   // Where the buffer's next `byte` at or after `from` is, or filled_, kept
   // in `kept` for the next lines.
   std::size_t NextInBuffer(char byte, std::size_t& kept, std::size_t from);
+  // Whether the watched word lies in the buffer from `from` to `to`.
+  bool WatchedWithin(std::size_t from, std::size_t to);
   // Removes the carriage returns and Ctrl-Z bytes from text[from...].
   static void DropUnstoredBytes(std::string& text, std::size_t from);
   bool Refill();
@@ -144,6 +158,11 @@ class InputStream {
   std::size_t ctrl_z_ = kNotSearched;
   std::size_t nul_ = kNotSearched;
   bool may_hold_nul_ = true;
+  // The watched word, and where the buffer's next one starts, as for the
+  // Ctrl-Z and NUL above.
+  std::string_view watched_;
+  std::size_t watched_at_ = kNotSearched;
+  bool may_hold_watched_ = true;
   bool upper_case_ = false;
   bool source_ended_ = false;
   std::string pushed_back_;

@@ -48,7 +48,7 @@ Word BytesEqual(Word word, char byte) {
 // Sixteen positions at a time: those whose first and last bytes are the
 // word's are few, and only they are compared. The last block ends at the
 // last position, over some positions seen already.
-bool ContainsByVectors(std::string_view text, std::string_view word) {
+std::size_t FindByVectors(std::string_view text, std::string_view word) {
   const std::size_t last = word.size() - 1;
   const char* const at = text.data();
   const std::size_t positions = text.size() - last;
@@ -58,50 +58,52 @@ bool ContainsByVectors(std::string_view text, std::string_view word) {
     Bytes16 marked = (Bytes16)(Load16(at + from) == first_byte) & (Bytes16)(Load16(at + from + last) == last_byte);
     while (AnyOf(marked)) {
       const std::size_t i = FirstOf(marked);
-      if (std::memcmp(at + from + i, word.data(), word.size()) == 0) return true;
+      if (std::memcmp(at + from + i, word.data(), word.size()) == 0) return from + i;
       marked[i] = 0;
     }
-    return false;
+    return std::string_view::npos;
   };
   std::size_t from = 0;
   for (; from + 16 <= positions; from += 16) {
-    if (found_in_block(from)) return true;
+    if (const std::size_t found = found_in_block(from); found != std::string_view::npos) return found;
   }
-  return from < positions && found_in_block(positions - 16);
+  return from < positions ? found_in_block(positions - 16) : std::string_view::npos;
 }
 #endif
 
 }  // namespace
 
-bool Contains(std::string_view text, std::string_view word) {
+std::size_t Find(std::string_view text, std::string_view word) {
 #if STARTWRIGHT_BYTE_VECTORS
-  if (word.size() >= 2 && text.size() >= word.size() + 15) return ContainsByVectors(text, word);
+  if (word.size() >= 2 && text.size() >= word.size() + 15) return FindByVectors(text, word);
 #endif
   // Where the machine word is narrow (DOS), the library's search, which
   // finds the first byte with a string instruction there, costs less than
   // testing a word of positions at a time.
   const std::size_t last = word.size() - 1;
   if (sizeof(Word) < 8 || word.size() <= 1 || text.size() < word.size() + sizeof(Word) - 1) {
-    return text.find(word) != std::string_view::npos;
+    return text.find(word);
   }
   const char* const at = text.data();
   const std::size_t positions = text.size() - last;
   // A word's worth of positions at a time, as above.
   auto found_in_block = [&](std::size_t from) {
     if ((BytesEqual(LoadWord(at + from), word[0]) & BytesEqual(LoadWord(at + from + last), word[last])) == 0) {
-      return false;
+      return std::string_view::npos;
     }
     for (std::size_t i = from; i < from + sizeof(Word); ++i) {
-      if (std::memcmp(at + i, word.data(), word.size()) == 0) return true;
+      if (std::memcmp(at + i, word.data(), word.size()) == 0) return i;
     }
-    return false;
+    return std::string_view::npos;
   };
   std::size_t from = 0;
   for (; from + sizeof(Word) <= positions; from += sizeof(Word)) {
-    if (found_in_block(from)) return true;
+    if (const std::size_t found = found_in_block(from); found != std::string_view::npos) return found;
   }
-  return from < positions && found_in_block(positions - sizeof(Word));
+  return from < positions ? found_in_block(positions - sizeof(Word)) : std::string_view::npos;
 }
+
+bool Contains(std::string_view text, std::string_view word) { return Find(text, word) != std::string_view::npos; }
 
 void ToUpper(std::string& text) { ToUpper(text.data(), text.size()); }
 

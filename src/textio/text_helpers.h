@@ -9,6 +9,8 @@ namespace textio {
 // True when `word` occurs in `text` as a contiguous run of bytes; case
 // matters, and the empty word occurs in every text.
 bool Contains(std::string_view text, std::string_view word);
+// Where `word` first occurs in `text`, or std::string_view::npos.
+std::size_t Find(std::string_view text, std::string_view word);
 
 // Changes "a" to "z" into "A" to "Z" in place; every other byte stays.
 void ToUpper(std::string& text);

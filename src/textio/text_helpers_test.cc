@@ -22,7 +22,7 @@ TEST(Contains, IsACaseSensitiveSubstringTest) {
   for (const Case& c : cases) EXPECT_EQ(Contains(c.text, c.word), c.expected) << c.text;
 }
 
-TEST(Contains, FindsTheWordAtEveryPlaceInTextsOfEveryLength) {
+TEST(Contains, FindsTheFirstPlaceOfTheWordInTextsOfEveryLength) {
   // Near misses share the word's first and last bytes, the ones looked at
   // first, or all of it but one byte.
   for (std::string_view word : {"MENUITEM", "//", "ABC"}) {
@@ -35,6 +35,9 @@ TEST(Contains, FindsTheWordAtEveryPlaceInTextsOfEveryLength) {
           text.replace(at, placed.size(), placed);
           ASSERT_EQ(Contains(text, word), text.find(word) != std::string::npos)
               << word << " in " << text;
+          ASSERT_EQ(Find(text, word), text.find(word)) << word << " in " << text;
+          const std::string twice = text + std::string(word);
+          ASSERT_EQ(Find(twice, word), twice.find(word)) << word << " in " << twice;
         }
       }
       ASSERT_FALSE(Contains(std::string(length, '.'), word));
