@@ -90,9 +90,34 @@ TEST(FilterSourceLines, KeepsLinesWithAnInclusionWordAndNoRemovalWord) {
 }
 
 TEST(FilterSourceLines, NoticesAMenuOnAnyUpperCasedLine) {
-  EXPECT_TRUE(Filter("[menu]\r\nmenuitem=games\r\n", {"HIMEM", ""}).menu_found);
+  const std::string long_line = std::string(70000, 'x') + "\r\n";  // past a read buffer
+  struct Case {
+    const char* name;
+    std::string source;
+    bool expected;
+  } cases[] = {
+      {"after other lines", "[menu]\r\nmenuitem=games\r\n", true},
+      {"last line without a break", "MenuItem=x", true},
+      {"at a line's end", "rem menuitem\r\nrem\r\n", true},
+      {"at a later line's end", "rem\r\nrem menuitem\r\nrem\r\n", true},
+      {"after a line cut by a NUL", "rem\0menuitem\r\nrem\r\nset menuitem=1\r\n"s, true},
+      {"a blank between", "menu item\r\n", false},
+      {"split over two lines", "rem menu\r\nitem\r\n", false},
+      {"joined by a dropped carriage return", "menu\ritem=games\r\n", true},
+      {"joined by a dropped Ctrl-Z", "menu\x1aitem=games\r\n", true},
+      {"cut off by a NUL", "menu\0item\r\n"s, false},
+      {"after a line longer than a read", long_line + "rem\r\nset menuitem=1\r\n", true},
+      {"in a line longer than a read", std::string(70000, 'x') + "menuitem\r\n", true},
+      {"only in lines longer than a read", long_line + long_line, false},
+  };
+  for (const Case& c : cases) {
+    for (const NamedSizes& sizes : kEverySizes) {
+      EXPECT_EQ(Filter(c.source, {"HIMEM", ""}, sizes.sizes).menu_found, c.expected)
+          << c.name << " at " << sizes.name;
+    }
+  }
+  // Written or not, and whatever the list.
   EXPECT_TRUE(Filter("MenuItem=x", {"", ""}).menu_found);
-  EXPECT_FALSE(Filter("menu item\r\n", {"MENU", ""}).menu_found);
   Filtered kept = Filter("menuitem=games\r\n", {"MENUITEM", ""});
   EXPECT_TRUE(kept.menu_found);
   EXPECT_EQ(kept.destination, "MENUITEM=GAMES\r\n");

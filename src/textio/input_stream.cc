@@ -137,7 +137,7 @@ const char* LineFeedOfPlainLine(const char* begin, const char* end, const char*&
 #endif
 
 bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
-  if (pushed_back_.empty() && next_ < filled_) {
+  if (pushed_back_.empty() && (next_ < filled_ || Refill())) {
     const char* begin = buffer_.get() + next_;
     const char* end = buffer_.get() + filled_;
     const char* body_end = nullptr;
