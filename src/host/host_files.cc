@@ -82,8 +82,9 @@ Handle HostFiles::OpenExisting(std::string_view path) {
   if (!file) {
     failures_.Note(path, found->place.host_path, std::move(reason));
     // What the drive remembers may be out of date: another invocation may
-    // have just made or removed the file.
-    found->drive->Forget();
+    // have just made or removed the file, unless this one holds the drive's
+    // lock.
+    if (locked_.count(found->drive) == 0) found->drive->Forget();
     return kNoHandle;
   }
   return Add({found->drive, *file, std::string(path), found->place.host_path});
