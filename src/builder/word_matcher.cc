@@ -8,10 +8,6 @@ namespace builder {
 
 namespace {
 
-// Multiplying four bytes read as below by this keeps the first `length` of
-// them only: the others overflow out of the 32-bit product.
-constexpr std::uint32_t KeyMultiplier(std::size_t length) { return 0x9E3779B1u << (32 - 8 * length); }
-
 // Four bytes as a little-endian number, whatever the host's order.
 std::uint32_t Load4(const unsigned char* at) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -61,58 +57,61 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_
   if (word_count_ != 0 && !has_empty_word_) GroupWords(words);
 }
 
-std::uint32_t WordMatcher::HashAt(const unsigned char* four) const {
-  return (Load4(four) * key_multiplier_) >> hash_shift_;
+std::uint32_t WordMatcher::EntryAt(const unsigned char* three) const {
+  std::uint32_t bytes = three[0] | three[1] << 8 | static_cast<std::uint32_t>(three[2]) << 16;
+  return (bytes * kKeyMultiplier) >> hash_shift_;
 }
 
 void WordMatcher::GroupWords(const std::vector<std::string>& words) {
   std::size_t long_words = 0;
-  key_length_ = 4;
+  std::size_t three_byte_words = 0;
   for (const std::string& word : words) {
     bytes_.append(word);
-    if (word.size() < 3) continue;
-    ++long_words;
-    if (word.size() == 3) key_length_ = 3;
+    if (word.size() == 3) ++three_byte_words;
+    if (word.size() > 3) ++long_words;
   }
-  key_multiplier_ = KeyMultiplier(key_length_);
-  // Some 128 bits for each word keep the bitmap mostly clear: a position
-  // marked for no word costs a mispredicted branch.
+  has_three_byte_words_ = three_byte_words != 0;
+  // Each entry stands for the words whose first three bytes hash to it, a
+  // bit for each value of the fourth byte's low three bits; a word of three
+  // bytes takes all eight. Some 16 entries for each longer word, and 128
+  // for each of three bytes, keep them mostly clear: a position marked for
+  // no word costs a mispredicted branch.
+  const std::size_t wanted = 16 * long_words + 128 * three_byte_words;
   int hash_bits = 5;
-  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < 128 * long_words) ++hash_bits;
+  while (hash_bits < 30 && (std::size_t{1} << hash_bits) < wanted) ++hash_bits;
   hash_shift_ = 32 - hash_bits;
-  marks_.assign((std::size_t{1} << (hash_bits - 5)) + 1, Marks{0, 0});
+  entries_.assign(std::size_t{1} << hash_bits, 0);
+  group_starts_.assign((entries_.size() >> kGroupBits) + 1, 0);
 
-  // A counting sort by entry of the bitmap: each entry's count of words,
-  // then where they start; placing the words moves each start on to the
-  // next entry's, and a shift puts them back.
-  auto hash_of = [this](const std::string& word) {
-    unsigned char first[4] = {0, 0, 0, 0};
-    word.copy(reinterpret_cast<char*>(first), 4);
-    return HashAt(first);
+  // A counting sort by group of entries: each group's count of words, then
+  // where they start; placing the words moves each start on to the next
+  // group's, and a shift puts them back.
+  auto entry_of = [this](const std::string& word) {
+    return EntryAt(reinterpret_cast<const unsigned char*>(word.data()));
   };
   for (const std::string& word : words) {
     if (word.size() < 3) continue;
-    const std::uint32_t hash = hash_of(word);
-    marks_[hash >> 5].bits |= std::uint32_t{1} << (hash & 31);
-    ++marks_[(hash >> 5) + 1].first_word;
+    const std::uint32_t entry = entry_of(word);
+    entries_[entry] |= word.size() == 3 ? 0xFF : 1 << (static_cast<unsigned char>(word[3]) & 7);
+    ++group_starts_[(entry >> kGroupBits) + 1];
   }
-  for (std::size_t e = 1; e < marks_.size(); ++e) marks_[e].first_word += marks_[e - 1].first_word;
+  for (std::size_t g = 1; g < group_starts_.size(); ++g) group_starts_[g] += group_starts_[g - 1];
   words_.resize(words.size());
   std::size_t start = 0;
-  std::size_t short_words = long_words;
+  std::size_t short_words = long_words + three_byte_words;
   for (const std::string& word : words) {
     const Word kept = {LoadHead(reinterpret_cast<const unsigned char*>(word.data()), word.size()),
                        static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(word.size())};
     start += word.size();
     if (word.size() >= 3) {
-      words_[marks_[hash_of(word) >> 5].first_word++] = kept;
+      words_[group_starts_[entry_of(word) >> kGroupBits]++] = kept;
     } else {
       words_[short_words++] = kept;  // only for the automaton, should it be built
       AddShortWord(word);
     }
   }
-  for (std::size_t e = marks_.size() - 1; e > 0; --e) marks_[e].first_word = marks_[e - 1].first_word;
-  marks_[0].first_word = 0;
+  for (std::size_t g = group_starts_.size() - 1; g > 0; --g) group_starts_[g] = group_starts_[g - 1];
+  group_starts_[0] = 0;
 }
 
 void WordMatcher::AddShortWord(std::string_view word) {
@@ -150,15 +149,15 @@ bool WordMatcher::Search(const unsigned char* text, std::size_t size) {
 
 template <bool kShortWords>
 bool WordMatcher::SearchPositions(const unsigned char* text, std::size_t size) {
-  const Marks* const marks = marks_.data();
+  const std::uint8_t* const entries = entries_.data();
   const std::uint32_t* const pairs = short_pairs_.data();
-  const std::uint32_t multiplier = key_multiplier_;
   const int shift = hash_shift_;
-  // Four bytes are read at each position while four are left. The loop that
-  // finds the next marked position calls nothing, so that it keeps all it
-  // needs in registers.
+  // Four bytes are read at each position while four are left: the product
+  // keeps the first three (the fourth overflows out of it), and the fourth
+  // picks the entry's bit. The loop that finds the next marked position
+  // calls nothing, so that it keeps all it needs in registers.
   const unsigned char* const stop = size >= 4 ? text + (size - 3) : text;
-  std::uint32_t hash = 0;
+  std::uint32_t entry = 0;
   bool short_word = false;
   auto next_marked = [&](const unsigned char* here) {
     for (; here < stop; ++here) {
@@ -169,35 +168,34 @@ bool WordMatcher::SearchPositions(const unsigned char* text, std::size_t size) {
           return here;
         }
       }
-      hash = (four * multiplier) >> shift;
-      if ((marks[hash >> 5].bits >> (hash & 31)) & 1) [[unlikely]] return here;
+      entry = (four * kKeyMultiplier) >> shift;
+      if ((entries[entry] >> ((four >> 24) & 7)) & 1) [[unlikely]] return here;
     }
     return stop;
   };
   for (const unsigned char* here = next_marked(text); here < stop; here = next_marked(here + 1)) {
     if (short_word) return true;
-    if (WordAt(text, static_cast<std::size_t>(here - text), size, hash)) return true;
+    if (WordAt(text, static_cast<std::size_t>(here - text), size, entry)) return true;
     if (automaton_) return false;  // Search asks it
   }
   if (size < 4 || kShortWords) return SearchTail(text, static_cast<std::size_t>(stop - text), size);
-  // A key of three bytes has one more position: the last four bytes, shifted.
-  if (key_length_ == 4) return false;
-  hash = ((Load4(text + size - 4) >> 8) * multiplier) >> shift;
-  return ((marks[hash >> 5].bits >> (hash & 31)) & 1) && WordAt(text, size - 3, size, hash);
+  // Where three bytes are left, only a word of three can start.
+  if (!has_three_byte_words_) return false;
+  entry = EntryAt(text + size - 3);
+  return entries[entry] != 0 && WordAt(text, size - 3, size, entry);
 }
 
 bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::size_t size) {
   // Past the last key only the short words are left to look for.
-  const std::size_t end = short_pairs_.empty() ? (size < key_length_ ? 0 : size - key_length_ + 1) : size;
+  const std::size_t end = short_pairs_.empty() ? (size < 3 ? 0 : size - 2) : size;
   for (; at < end; ++at) {
     const std::size_t left = size - at;
     if (ShortWordAt(text + at, left)) return true;
-    if (left < key_length_) continue;
-    std::uint32_t four = 0;  // built a byte at a time: read back from memory, it would wait
-    for (std::size_t i = 0; i < left && i < 4; ++i) four |= static_cast<std::uint32_t>(text[at + i]) << (8 * i);
-    const std::uint32_t hash = (four * key_multiplier_) >> hash_shift_;
-    if ((marks_[hash >> 5].bits >> (hash & 31)) & 1) {
-      if (WordAt(text, at, size, hash)) return true;
+    if (left < 3) continue;
+    const std::uint32_t entry = EntryAt(text + at);
+    const std::uint8_t marks = entries_[entry];
+    if (left == 3 ? marks != 0 : ((marks >> (text[at + 3] & 7)) & 1) != 0) {
+      if (WordAt(text, at, size, entry)) return true;
       if (automaton_) return false;
     }
   }
@@ -211,13 +209,13 @@ bool WordMatcher::ShortWordAt(const unsigned char* at, std::size_t left) const {
 }
 
 bool WordMatcher::WordAt(const unsigned char* text, std::size_t at, std::size_t size,
-                         std::uint32_t hash) {
+                         std::uint32_t entry) {
   const unsigned char* here = text + at;
   const std::size_t left = size - at;
   // The first eight bytes of each word are compared at once.
   const std::uint64_t head = LoadHead(here, left);
-  const Word* word = words_.data() + marks_[hash >> 5].first_word;
-  const Word* const end = words_.data() + marks_[(hash >> 5) + 1].first_word;
+  const Word* word = words_.data() + group_starts_[entry >> kGroupBits];
+  const Word* const end = words_.data() + group_starts_[(entry >> kGroupBits) + 1];
   compared_ += static_cast<std::size_t>(end - word);
   for (; word < end; ++word) {
     if (((head ^ word->head) & HeadMask(word->length)) != 0 || word->length > left) continue;
@@ -241,7 +239,8 @@ void WordMatcher::BuildAutomaton() {
   for (const Word& word : words_) words.emplace_back(bytes_.data() + word.start, word.length);
   automaton_.emplace(words, max_table_cells_);
   // The words' own forms are not needed any more.
-  std::vector<Marks>().swap(marks_);
+  std::vector<std::uint8_t>().swap(entries_);
+  std::vector<std::uint32_t>().swap(group_starts_);
   std::vector<Word>().swap(words_);
   std::string().swap(bytes_);
   std::vector<std::uint32_t>().swap(short_pairs_);

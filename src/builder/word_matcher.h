@@ -14,11 +14,15 @@ namespace builder {
 
 // Tells whether a text contains any of a set of words, case-sensitively.
 //
-// Words of three bytes or more are grouped by a hash of their first bytes
-// (four, or three where some word has only three), and a bitmap tells which
-// hashes some word has. A text is tested at each position with a handful of
-// instructions that do not wait for one another; only where the bitmap says
-// so are the few words of that group compared. Words of one or two bytes
+// Words of three bytes or more are grouped by a hash of their first three
+// bytes; the hash's entry has a bit for each value of the low three bits of
+// a fourth byte that some word of the group has (a word of three bytes
+// takes all eight). A text is tested at each position with a handful of
+// instructions that do not wait for one another; only where the entry says
+// so are the few words of that group compared. Three bytes and a part of
+// the fourth keep the positions marked few, even where the words and the
+// text are made of the same few letters, while a word of three bytes
+// still needs no key of its own. Words of one or two bytes
 // are looked up exactly in a table of byte pairs. Building all that takes
 // one pass over the words, so a handful of lines costs next to nothing, and
 // many lines run far faster than an automaton's walk, where every byte waits
@@ -45,10 +49,6 @@ class WordMatcher {
   }
 
  private:
-  struct Marks {
-    std::uint32_t bits;
-    std::uint32_t first_word;
-  };
   struct Word {
     std::uint64_t head;   // the first eight bytes, little-endian, zeros after the word
     std::uint32_t start;  // into bytes_
@@ -58,7 +58,8 @@ class WordMatcher {
   bool FoundOtherwise(std::string_view text);
   void GroupWords(const std::vector<std::string>& words);
   void AddShortWord(std::string_view word);
-  std::uint32_t HashAt(const unsigned char* four) const;
+  // The entry of the words whose first three bytes are those at `three`.
+  std::uint32_t EntryAt(const unsigned char* three) const;
   // Looks for the words at every position of the text, counts it as
   // scanned, and leaves it to the automaton where that is built part-way.
   template <bool kShortWords>
@@ -68,23 +69,25 @@ class WordMatcher {
   // The last positions, where fewer than four bytes are left.
   bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
   bool ShortWordAt(const unsigned char* at, std::size_t left) const;
-  // Compares the words whose hashes share an entry of the bitmap with
-  // `hash` with the text at `at`, and builds the automaton when the
-  // comparisons come to too much.
-  bool WordAt(const unsigned char* text, std::size_t at, std::size_t size, std::uint32_t hash);
+  // Compares the words of the group of `entry` with the text at `at`, and
+  // builds the automaton when the comparisons come to too much.
+  bool WordAt(const unsigned char* text, std::size_t at, std::size_t size, std::uint32_t entry);
   void BuildAutomaton();
 
   std::size_t word_count_ = 0;
   bool has_empty_word_ = false;
   std::size_t max_table_cells_;
-  // The words of three bytes or more.
-  std::size_t key_length_ = 4;
-  std::uint32_t key_multiplier_ = 0;
+  // The words of three bytes or more, hashed on their first three (the
+  // multiplier keeps the first three bytes of four read as a little-endian
+  // number: the fourth overflows out of the 32-bit product).
+  static constexpr std::uint32_t kKeyMultiplier = 0x9E3779B1u << 8;
+  bool has_three_byte_words_ = false;
   int hash_shift_ = 0;
-  // The bitmap, 32 hashes to an entry, each entry with where the words of
-  // its hashes start in words_ (the next entry's start is where they end),
-  // so that a marked position finds its words without another cache miss.
-  std::vector<Marks> marks_;  // and one entry more, where the last group ends
+  // The entries, and for each group of 2^kGroupBits of them where its words
+  // start in words_ (the next group's start is where they end).
+  static constexpr int kGroupBits = 3;
+  std::vector<std::uint8_t> entries_;
+  std::vector<std::uint32_t> group_starts_;  // and one more, where the last group ends
   std::vector<Word> words_;   // in the order of their hashes, then the short words
   std::string bytes_;         // the words, in the same order
   // The words of one or two bytes: a bit for each pair of bytes that is such

@@ -28,8 +28,13 @@ TEST(WordMatcher, FindsAnyWordAsASubstring) {
       {{"HIMEM", "EMM386", "SMARTDRV", "OAKCDROM.SYS"},
        {"DEVICE=C:\\DOS\\HIMEM.SYS", "HIMEM", "HIME", "himem", "XHIMEMX", "C:\\CDROM\\OAKCDROM.SYS",
         "OAKCDROM.SY", "EMM38", "", "EMM386"}},
-      // A word of three bytes makes every key three bytes long.
-      {{"SYS", "MOUSE", "LH"}, {"SET SYSDIR=C:\\SYSTEM", "SY", "S", "SYS", "MOUS", "LOADHIGH", "LH"}},
+      // A word of three bytes stands for every fourth byte; it may end the text.
+      {{"SYS", "MOUSE", "LH"}, {"SET SYSDIR=C:\\SYSTEM", "SY", "S", "SYS", "MOUS", "LOADHIGH", "LH", "XSYS"}},
+      {{"SYS", "MOUSE"}, {"XSYS", "C:\\DOS\\ANSI.SYS", "SYSX", "XSY", "SYS"}},
+      // Longer words that share their first three bytes, and fourth bytes
+      // that share their low three bits ("A", "I" and "Q").
+      {{"HIMA", "HIMEM", "HIM"}, {"HIMA", "HIMI", "HIMQ", "XHIMEX", "HIMEM", "HI", "xHIMx"}},
+      {{"HIMA", "HIMEM"}, {"HIMA", "HIMI", "HIMQ", "XHIMEX", "HIMEM", "HIM", "HIMEN", "AHIMA"}},
       // Words of one and two bytes, at the first and last positions.
       {{"Q", "ZZ", "LONGWORD"}, {"Q", "AQ", "QA", "Z", "AZ", "ZZ", "AZZ", "ZZA", "LONGWOR", "ABC"}},
       // A word longer than eight bytes that agrees on its first eight.
