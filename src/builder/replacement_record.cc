@@ -47,6 +47,8 @@ FoundRecord ReadRecord(dosfs::DosFiles& files) {
 
 ReplacementRecord::Made ReplacementRecord::Create(const RecordSlot& slot) {
   handle_ = files_.CreateNew(kRecordPath);
+  position_ = 0;
+  position_known_ = true;
   if (handle_ == dosfs::kNoHandle) {
     return files_.Exists(kRecordPath) ? Made::kTaken : Made::kFailed;
   }
@@ -89,9 +91,12 @@ void ReplacementRecord::Keep() {
 }
 
 bool ReplacementRecord::WriteAndCommit(std::string_view bytes, std::size_t offset) {
-  return files_.Seek(handle_, static_cast<std::uint32_t>(offset)) &&
-         files_.Write(handle_, bytes.data(), bytes.size()) == bytes.size() &&
-         files_.Commit(handle_) != dosfs::CommitResult::kFailed;
+  const bool placed = (position_known_ && position_ == offset) ||
+                      files_.Seek(handle_, static_cast<std::uint32_t>(offset));
+  // A failed or short write leaves the position unknown.
+  position_known_ = placed && files_.Write(handle_, bytes.data(), bytes.size()) == bytes.size();
+  position_ = offset + bytes.size();
+  return position_known_ && files_.Commit(handle_) != dosfs::CommitResult::kFailed;
 }
 
 bool ReplacementRecord::ReadsBackAs(std::string_view bytes) {

@@ -64,6 +64,10 @@ class ReplacementRecord {
 
   dosfs::DosFiles& files_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
+  // Where the next write on handle_ lands, as far as is known: a write
+  // there needs no seek first.
+  std::size_t position_ = 0;
+  bool position_known_ = false;
   bool made_ = false;
   RecordSlot slot_;
   std::size_t slot_size_ = 0;

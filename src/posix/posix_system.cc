@@ -48,8 +48,8 @@ std::string ErrorText(int error) { return std::strerror(error); }
 int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
 
 // The start of a small file the system makes up as it is read (/proc):
-// at most `most` bytes, or all of it. Plain reads, so that no stream and no
-// locale are set up for a few bytes.
+// read 4 KB at a time until it has `most` bytes or the end. Plain reads, so
+// that no stream and no locale are set up for a few bytes.
 std::string TextOf(const std::string& path, std::size_t most = std::string::npos) {
   std::string text;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -77,7 +77,8 @@ struct ProcessStat {
 };
 
 ProcessStat StatOf(const std::string& pid) {
-  const std::string text = TextOf("/proc/" + pid + "/stat");
+  // The line is far shorter than a read: one is enough.
+  const std::string text = TextOf("/proc/" + pid + "/stat", 1);
   // The name in parentheses may hold anything; the fields after it are
   // plain, separated by blanks: the state is the third, the start the 22nd.
   std::size_t name_end = text.rfind(')');
