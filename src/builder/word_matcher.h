@@ -22,8 +22,8 @@ namespace builder {
 // so are the few words of that group compared. Three bytes and a part of
 // the fourth keep the positions marked few, even where the words and the
 // text are made of the same few letters, while a word of three bytes
-// still needs no key of its own. Words of one or two bytes
-// are looked up exactly in a table of byte pairs. Building all that takes
+// still needs no key of its own. Words of one or two bytes are looked up
+// exactly in a table of byte pairs. Building all that takes
 // one pass over the words, so a handful of lines costs next to nothing, and
 // many lines run far faster than an automaton's walk, where every byte waits
 // for the load of the step before.
@@ -88,7 +88,7 @@ class WordMatcher {
   static constexpr int kGroupBits = 3;
   std::vector<std::uint8_t> entries_;
   std::vector<std::uint32_t> group_starts_;  // and one more, where the last group ends
-  std::vector<Word> words_;   // in the order of their hashes, then the short words
+  std::vector<Word> words_;   // in the order of their groups, then the short words
   std::string bytes_;         // the words, in the same order
   // The words of one or two bytes: a bit for each pair of bytes that is such
   // a word or begins with one (empty when there is none), and a bit for each
