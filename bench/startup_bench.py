@@ -2,9 +2,13 @@
 """Times a realistic run of the program beside the floor: a process that only
 reads and writes the same files and commits as often as a run onto an empty
 floppy must (bench/floor.cc), in one run, and prints the ratio of their
-median times. Both are static programs started the same way. The floppy folder is on the disk that holds the
-build folder, as a user's would be, and then on a memory file system, where
-committing costs nothing and the rest shows. Then the same run on disk
+median times. Both are static programs started the same way, each from a
+copy in one temporary folder: a program file just written by the linker
+takes some 60 us longer to start and run than a copy of it (here, the page
+cache holds it differently), and an installed program is always a copy.
+The floppy folder is on the disk that holds the build folder, as a user's
+would be, and then on a memory file system, where committing costs nothing
+and the rest shows. Then the same run on disk
 images (drive C a FAT16 image, drive A a 1.44 MB floppy image, both made
 with mformat) beside the run on folders.
 
@@ -108,23 +112,24 @@ def main():
         places.append(("memory", "/dev/shm"))
     print(f"{'floppy on':10} {'startwright ms':>15} {'floor ms':>10} {'ratio':>6}")
     with tempfile.TemporaryDirectory() as tools:
-        floor = build_floor(tools)
+        floor = shutil.copy(build_floor(tools), os.path.join(tools, "floor-copy"))
+        program = shutil.copy(args.program, os.path.join(tools, "startwright"))
         for name, parent in places:
             with tempfile.TemporaryDirectory(dir=parent) as work:
-                program_ms, floor_ms = measure(args.program, floor, work, args.runs)
+                program_ms, floor_ms = measure(program, floor, work, args.runs)
             print(f"{name:10} {program_ms:15.3f} {floor_ms:10.3f} {program_ms / floor_ms:6.2f}")
-    print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.3)")
-    if shutil.which("mformat") is None:
-        print("no mformat: the runs on disk images are left out")
-        return 0
-    print()
-    print(f"{'drives on':10} {'images ms':>15} {'folders ms':>10} {'ratio':>6}")
-    for name, parent in places:
-        with tempfile.TemporaryDirectory(dir=parent) as work:
-            os.mkdir(os.path.join(work, "nothing"))
-            image_ms, folder_ms = measure_images(args.program, work, args.runs)
-        print(f"{name:10} {image_ms:15.3f} {folder_ms:10.3f} {image_ms / folder_ms:6.2f}")
-    print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.2)")
+        print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.3)")
+        if shutil.which("mformat") is None:
+            print("no mformat: the runs on disk images are left out")
+            return 0
+        print()
+        print(f"{'drives on':10} {'images ms':>15} {'folders ms':>10} {'ratio':>6}")
+        for name, parent in places:
+            with tempfile.TemporaryDirectory(dir=parent) as work:
+                os.mkdir(os.path.join(work, "nothing"))
+                image_ms, folder_ms = measure_images(program, work, args.runs)
+            print(f"{name:10} {image_ms:15.3f} {folder_ms:10.3f} {image_ms / folder_ms:6.2f}")
+        print(f"medians of {args.runs} runs each (goal: a ratio of at most 1.2)")
     return 0
 
 

@@ -18,7 +18,10 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::stri
     source_ended_ = true;
   } else {
     FileInUse in_use(path_);
-    buffer_size_ = files.sizes().read_buffer;
+    // Most files the program reads are a few hundred bytes: a first buffer
+    // of 4 KB, grown to the platform's size once a read fills it, saves
+    // taking fresh memory (a page fault for every 4 KB) for every file.
+    buffer_size_ = std::min(files.sizes().read_buffer, kFirstBuffer);
     buffer_.reset(new char[buffer_size_]);
   }
 }
@@ -234,6 +237,13 @@ void InputStream::UpperCaseText() {
 
 bool InputStream::Refill() {
   if (source_ended_) return false;
+  // Everything read has been taken, so a larger buffer starts empty.
+  if (filled_ == buffer_size_ && buffer_size_ < files_->sizes().read_buffer) {
+    FileInUse in_use(path_);
+    buffer_.reset();
+    buffer_size_ = files_->sizes().read_buffer;
+    buffer_.reset(new char[buffer_size_]);
+  }
   long count = files_->Read(handle_, buffer_.get(), buffer_size_);
   if (count < 0 && !is_console()) ReportReadError(*files_, *console_, path_);
   if (count <= 0) {

@@ -146,6 +146,7 @@ class InputStream {
   std::string path_;
   OutputStream* console_;  // where a file's read error is reported; nullptr on the console
   StreamState state_;
+  static constexpr std::size_t kFirstBuffer = 4096;
   // Left uninitialised: only what the device delivers is ever looked at.
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_ = 0;
