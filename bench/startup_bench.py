@@ -3,9 +3,9 @@
 reads and writes the same files and commits as often as a run onto an empty
 floppy must (bench/floor.cc), in one run, and prints the ratio of their
 median times. Both are static programs started the same way, each from a
-copy in one temporary folder: a program file just written by the linker
-takes some 60 us longer to start and run than a copy of it (here, the page
-cache holds it differently), and an installed program is always a copy.
+copy in one temporary folder: on the machine measured, a program file as
+the linker wrote it took some 60 us longer to start and run than a copy of
+it made with cp, and an installed program is always a copy.
 The floppy folder is on the disk that holds the build folder, as a user's
 would be, and then on a memory file system, where committing costs nothing
 and the rest shows. Then the same run on disk
