@@ -44,10 +44,21 @@ Word BytesEqual(Word word, char byte) {
   return (x - kOnes) & ~x & (kOnes << 7);
 }
 
+// Asks `found_in_block` about `positions` a block of `width` at a time, in
+// order, for the first place it finds. The last block ends at the last
+// position, over some positions seen already.
+template <typename FoundInBlock>
+std::size_t FindByBlocks(std::size_t positions, std::size_t width, FoundInBlock found_in_block) {
+  std::size_t from = 0;
+  for (; from + width <= positions; from += width) {
+    if (const std::size_t found = found_in_block(from); found != std::string_view::npos) return found;
+  }
+  return from < positions ? found_in_block(positions - width) : std::string_view::npos;
+}
+
 #if STARTWRIGHT_BYTE_VECTORS
 // Sixteen positions at a time: those whose first and last bytes are the
-// word's are few, and only they are compared. The last block ends at the
-// last position, over some positions seen already.
+// word's are few, and only they are compared.
 std::size_t FindByVectors(std::string_view text, std::string_view word) {
   const std::size_t last = word.size() - 1;
   const char* const at = text.data();
@@ -63,11 +74,7 @@ std::size_t FindByVectors(std::string_view text, std::string_view word) {
     }
     return std::string_view::npos;
   };
-  std::size_t from = 0;
-  for (; from + 16 <= positions; from += 16) {
-    if (const std::size_t found = found_in_block(from); found != std::string_view::npos) return found;
-  }
-  return from < positions ? found_in_block(positions - 16) : std::string_view::npos;
+  return FindByBlocks(positions, 16, found_in_block);
 }
 #endif
 
@@ -96,11 +103,7 @@ std::size_t Find(std::string_view text, std::string_view word) {
     }
     return std::string_view::npos;
   };
-  std::size_t from = 0;
-  for (; from + sizeof(Word) <= positions; from += sizeof(Word)) {
-    if (const std::size_t found = found_in_block(from); found != std::string_view::npos) return found;
-  }
-  return from < positions ? found_in_block(positions - sizeof(Word)) : std::string_view::npos;
+  return FindByBlocks(positions, sizeof(Word), found_in_block);
 }
 
 bool Contains(std::string_view text, std::string_view word) { return Find(text, word) != std::string_view::npos; }
