@@ -179,10 +179,8 @@ bool WordMatcher::SearchPositions(const unsigned char* text, std::size_t size) {
     if (automaton_) return false;  // Search asks it
   }
   if (size < 4 || kShortWords) return SearchTail(text, static_cast<std::size_t>(stop - text), size);
-  // Where three bytes are left, only a word of three can start.
-  if (!has_three_byte_words_) return false;
   entry = EntryAt(text + size - 3);
-  return entries[entry] != 0 && WordAt(text, size - 3, size, entry);
+  return MarkedNearEnd(entry, text + size - 3, 3) && WordAt(text, size - 3, size, entry);
 }
 
 bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::size_t size) {
@@ -193,13 +191,19 @@ bool WordMatcher::SearchTail(const unsigned char* text, std::size_t at, std::siz
     if (ShortWordAt(text + at, left)) return true;
     if (left < 3) continue;
     const std::uint32_t entry = EntryAt(text + at);
-    const std::uint8_t marks = entries_[entry];
-    if (left == 3 ? marks != 0 : ((marks >> (text[at + 3] & 7)) & 1) != 0) {
+    if (MarkedNearEnd(entry, text + at, left)) {
       if (WordAt(text, at, size, entry)) return true;
       if (automaton_) return false;
     }
   }
   return false;
+}
+
+bool WordMatcher::MarkedNearEnd(std::uint32_t entry, const unsigned char* at, std::size_t left) const {
+  const std::uint8_t marks = entries_[entry];
+  // Where three bytes are left, only a word of three can start.
+  if (left == 3) return has_three_byte_words_ && marks != 0;
+  return ((marks >> (at[3] & 7)) & 1) != 0;
 }
 
 bool WordMatcher::ShortWordAt(const unsigned char* at, std::size_t left) const {

@@ -68,6 +68,9 @@ class WordMatcher {
   bool SearchPositions(const unsigned char* text, std::size_t size);
   // The last positions, where fewer than four bytes are left.
   bool SearchTail(const unsigned char* text, std::size_t at, std::size_t size);
+  // Whether `entry`, the entry of the text at `at`, marks that position,
+  // `left` bytes (three or more) before the text's end.
+  bool MarkedNearEnd(std::uint32_t entry, const unsigned char* at, std::size_t left) const;
   bool ShortWordAt(const unsigned char* at, std::size_t left) const;
   // Compares the words of the group of `entry` with the text at `at`, and
   // builds the automaton when the comparisons come to too much.
