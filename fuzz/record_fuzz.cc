@@ -2,8 +2,8 @@
 // files, a user's file and files at every name a run picks first. A run
 // takes the floppy and then fails; whatever the bytes, it never renames,
 // replaces or removes a file that no valid record names: what is no record
-// leaves the floppy exactly as it was (a torn one goes), and a valid one
-// changes only the names it lists.
+// leaves the floppy exactly as it was, and a valid one changes only the
+// names it lists (and the name a record is made under).
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -22,10 +22,11 @@ void Require(bool condition) {
 }
 
 constexpr char kRecordKey[] = "A:\\STARTWR.REC";
+constexpr char kPendingKey[] = "A:\\STARTWR.RE_";
 
 // The upper-case paths on drive A that a valid record lets a run change.
 std::set<std::string> ListedNames(const builder::DecodedRecord& record) {
-  std::set<std::string> names = {kRecordKey};
+  std::set<std::string> names = {kRecordKey, kPendingKey};
   if (record.kind != builder::RecordKind::kValid) return names;
   for (const builder::ReplacedNames& file : record.slot.files) {
     for (const std::string& name : {file.destination, file.fresh, file.kept}) {
@@ -61,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [key, contents] : after) Require(before.count(key) == 1 || listed.count(key));
   switch (record.kind) {
     case builder::RecordKind::kNotARecord: Require(after == before); break;
-    case builder::RecordKind::kTorn: Require(after.count(kRecordKey) == 0); break;
     case builder::RecordKind::kValid: break;
   }
   return 0;

@@ -9,10 +9,11 @@ namespace builder {
 
 bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, FloppyGuard& guard,
                    WordListShelf& lists, const BootFile& file, const Answers& answers) {
-  // Both opens come before either check, and the source is reported first.
+  // The source is opened and checked before the floppy is taken, so that a
+  // missing source is reported as such whatever the floppy is like.
   textio::InputStream source = textio::InputStream::OpenForReading(files, console, file.source);
-  textio::OutputStream& destination = guard.OpenFresh(file);
   if (source.failed()) textio::ReportOpenError(files, console, file.source);
+  textio::OutputStream& destination = guard.OpenFresh(file);
   if (destination.failed()) textio::ReportOpenError(files, console, file.destination);
 
   SectionChoice section =

@@ -107,12 +107,10 @@ TEST(BuildBootFile, WhenSourceAndDestinationBothFailTheSourceIsReported) {
   RunResult run = BuildOnFake(files, kSystemFile, {.menu_choice = 1});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(files.console_output(), "\r\n***Error opening file: c:\\config.sys***\r\n");
-  // Both opens were asked for before either was checked.
-  ASSERT_GE(files.log().size(), run.log_start + 2);
-  EXPECT_EQ(std::vector<std::string>(files.log().begin() + run.log_start,
-                                     files.log().begin() + run.log_start + 2),
-            (std::vector<std::string>{"refused read C:\\CONFIG.SYS",
-                                      "refused replace A:\\CONFIG.SYS"}));
+  // The source was checked before the floppy's fresh file was asked for.
+  ASSERT_GT(files.log().size(), run.log_start);
+  EXPECT_EQ(files.log()[run.log_start], "refused read C:\\CONFIG.SYS");
+  for (const std::string& step : files.log()) EXPECT_EQ(step.find("replace A:"), std::string::npos);
 }
 
 }  // namespace

@@ -10,10 +10,11 @@ namespace {
 
 const BootFile* const kBootFiles[] = {&kStartupFile, &kSystemFile};
 
-// Where the drive cannot be locked, an empty record may be one that another
-// invocation has just made and is about to write: it is given this many
-// waits to become whole before it is taken for a creation cut short.
-constexpr int kWaitsForATornRecord = 20;
+// Where the drive cannot be locked, a file at the pending record's name may
+// be another invocation's record in the making: it is taken for a leftover
+// only once it has stood unchanged for this many waits (some 2 s) and
+// names no owner that still runs.
+constexpr int kWaitsForAPendingRecord = 40;
 
 }  // namespace
 
@@ -25,14 +26,10 @@ FloppyGuard::FloppyGuard(dosfs::DosFiles& files, textio::OutputStream& console)
 FloppyGuard::~FloppyGuard() { dosfs::ProgramEnd::SetCleanup(nullptr); }
 
 void FloppyGuard::TakeFloppy() {
+  taken_ = true;
   drive_locked_ = files_.LockDrive(kFloppyDrive);
-  // A floppy whose file system is damaged is written nowhere, the record
-  // included: the run fails as a write of its first file.
-  if (!files_.ReadyForWriting(kStartupFile.destination)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
-  }
   for (;;) {
-    if (!ClearWay(ReadRecord(files_))) continue;
+    if (!ClearWay()) continue;
     RecordSlot slot;
     slot.owner = files_.OwnerMark();
     if (!ChooseNames(files_, slot)) FailToTake(dosfs::Action::kCreate, kRecordPath);
@@ -41,44 +38,104 @@ void FloppyGuard::TakeFloppy() {
         if (NamesStillHold(slot)) return;
         break;
       case ReplacementRecord::Made::kTaken: continue;
-      case ReplacementRecord::Made::kFailed: FailToTake(dosfs::Action::kCreate, kRecordPath);
+      case ReplacementRecord::Made::kFailed:
+        FailToTake(dosfs::Action::kCreate, record_.failed_path());
     }
     // Another invocation changed the floppy between the choice of the names
     // and the record: the record is given up and made again.
-    if (!record_.Remove()) FailToTake(dosfs::Action::kCreate, kRecordPath);
+    record_.GiveUp();
   }
 }
 
-bool FloppyGuard::ClearWay(const FoundRecord& found) {
+bool FloppyGuard::ClearWay() {
   using Kind = FoundRecord::Kind;
-  if (found.kind != Kind::kTorn) torn_waits_ = 0;
+  const FoundRecord found = ReadRecord(files_);
   switch (found.kind) {
-    case Kind::kNone: return true;
+    case Kind::kNone: break;
+    case Kind::kLink: RefuseLink(found.path);
     case Kind::kUnreadable: FailToTake(dosfs::Action::kCreate, kRecordPath);
     case Kind::kNotARecord: FailToTake(dosfs::Action::kNotARecord, kRecordPath);
-    case Kind::kTorn:
-      if (!drive_locked_ && torn_waits_ < kWaitsForATornRecord) {
-        ++torn_waits_;
-        files_.WaitForDrive(kFloppyDrive);
-        return false;
-      }
-      if (!files_.RepairDrive(found.path) || !files_.Remove(found.path)) {
-        FailToTake(dosfs::Action::kCreate, kRecordPath);
+    case Kind::kValid: {
+      // A record from DOS names no owner: DOS runs one program at a time,
+      // so whoever made it has ended.
+      const dosfs::OwnerState owner = found.slot.owner.empty()
+                                          ? dosfs::OwnerState::kGone
+                                          : files_.JudgeOwner(found.slot.owner);
+      switch (owner) {
+        case dosfs::OwnerState::kForeign: FailToTake(dosfs::Action::kInUse, kRecordPath);
+        case dosfs::OwnerState::kRunning: files_.WaitForDrive(kFloppyDrive); break;
+        case dosfs::OwnerState::kGone: FinishEarlierRun(found); break;
       }
       return false;
-    case Kind::kValid: break;
+    }
   }
-  // A record from DOS names no owner: DOS runs one program at a time, so
-  // whoever made it has ended.
-  const dosfs::OwnerState owner = found.slot.owner.empty()
-                                      ? dosfs::OwnerState::kGone
-                                      : files_.JudgeOwner(found.slot.owner);
-  switch (owner) {
-    case dosfs::OwnerState::kForeign: FailToTake(dosfs::Action::kInUse, kRecordPath);
-    case dosfs::OwnerState::kRunning: files_.WaitForDrive(kFloppyDrive); break;
-    case dosfs::OwnerState::kGone: FinishEarlierRun(found); break;
+  if (!ClearPendingRecord()) return false;
+  // A floppy whose file system is damaged is written nowhere, the record
+  // included: the run fails as a write of its first file.
+  if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/false)) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination);
   }
+  return true;
+}
+
+bool FloppyGuard::ClearPendingRecord() {
+  using Kind = FoundRecord::Kind;
+  const FoundRecord pending = ReadRecord(files_, kPendingRecordPath);
+  if (pending.kind == Kind::kNone) return true;
+  if (pending.kind == Kind::kLink) RefuseLink(pending.path);
+  if (!drive_locked_) {
+    pending_waits_ = pending.bytes == pending_seen_ ? pending_waits_ + 1 : 0;
+    pending_seen_ = pending.bytes;
+    const dosfs::OwnerState owner = pending.kind == Kind::kValid && !pending.slot.owner.empty()
+                                        ? files_.JudgeOwner(pending.slot.owner)
+                                        : dosfs::OwnerState::kGone;
+    if (owner == dosfs::OwnerState::kForeign) FailToTake(dosfs::Action::kInUse, kPendingRecordPath);
+    if (owner == dosfs::OwnerState::kRunning || pending_waits_ < kWaitsForAPendingRecord) {
+      files_.WaitForDrive(kFloppyDrive);
+      return false;
+    }
+  }
+  RemoveLeftover(pending.path);
   return false;
+}
+
+void FloppyGuard::RemoveLeftover(const std::string& path) {
+  // What a cut run left in the file system goes while the leftover that
+  // shows a run was cut still stands.
+  if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+  }
+  if (!files_.RepairDrive(path) || !files_.Remove(path) ||
+      files_.CommitFolder(path) == dosfs::CommitResult::kFailed) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
+                             path);
+  }
+}
+
+void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
+  Finished finished = MendCutRenames(files_, found.slot);
+  if (finished.result == Finished::Result::kDone &&
+      !files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+  }
+  if (finished.result == Finished::Result::kDone) finished = FinishReplacement(files_, found.slot);
+  if (finished.result == Finished::Result::kStopped) {
+    textio::ReportOpenError(files_, console_, kStartupFile.destination, dosfs::Action::kTold,
+                            finished.path);
+  }
+  // The record stays until the drive is whole again, so that a repair cut
+  // short is made again by the next run.
+  if (finished.result == Finished::Result::kDone && !files_.RepairDrive(found.path)) {
+    finished = {Finished::Result::kFailed, found.path};
+  }
+  if (finished.result == Finished::Result::kDone) {
+    finished.path = RemoveRecord(files_, found.path);
+    if (!finished.path.empty()) finished.result = Finished::Result::kFailed;
+  }
+  if (finished.result != Finished::Result::kDone) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
+                             finished.path);
+  }
 }
 
 bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
@@ -98,26 +155,17 @@ bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
   return true;
 }
 
-void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
-  std::string failed = FinishReplacement(files_, found.slot);
-  // The record stays until the drive is whole again, so that a repair cut
-  // short is made again by the next run.
-  if (failed.empty() && !files_.RepairDrive(found.path)) failed = found.path;
-  if (failed.empty() && (!files_.Remove(found.path) ||
-                         files_.CommitFolder(found.path) == dosfs::CommitResult::kFailed)) {
-    failed = found.path;
-  }
-  if (!failed.empty()) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
-                             failed);
-  }
-}
-
 void FloppyGuard::FailToTake(dosfs::Action cause, std::string_view cause_path) {
   textio::ReportOpenError(files_, console_, kStartupFile.destination, cause, cause_path);
 }
 
+void FloppyGuard::RefuseLink(const std::string& path) {
+  files_.Tell("startwright: " + path + " is a symbolic link; not followed: remove it");
+  FailToTake(dosfs::Action::kTold, path);
+}
+
 textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
+  if (!taken_) TakeFloppy();
   const int kind = static_cast<int>(file.kind);
   std::optional<textio::OutputStream>& fresh = fresh_[kind];
   fresh.emplace(textio::OutputStream::CreateBootDiskFile(
@@ -125,15 +173,25 @@ textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
   return *fresh;
 }
 
-void FloppyGuard::ReadBack(const BootFile& file) {
+void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
   const textio::OutputStream& stream = *fresh_[static_cast<int>(file.kind)];
   const std::string fresh = OnFloppy(record_.slot().files[static_cast<int>(file.kind)].fresh);
-  FileSum sum;
   if (SumUpFile(files_, fresh, sum) != WholeFile::kRead) {
     textio::ReportWriteError(files_, console_, file.destination, dosfs::Action::kRead, fresh);
   }
   if (sum != FileSum{stream.written(), stream.checksum()}) {
     textio::ReportWriteError(files_, console_, file.destination, dosfs::Action::kReadBack, fresh);
+  }
+}
+
+void FloppyGuard::SumUpOldFiles(RecordSlot& slot) {
+  for (int at = 0; at < 2; ++at) {
+    ReplacedNames& names = slot.files[at];
+    const std::string old_file = OnFloppy(names.destination);
+    if (names.replaces && SumUpFile(files_, old_file, names.old_sum) != WholeFile::kRead) {
+      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kRead,
+                               old_file);
+    }
   }
 }
 
@@ -143,40 +201,77 @@ void FloppyGuard::PutBootFilesInPlace() {
   if (files_.CommitFolder(kStartupFile.destination) == dosfs::CommitResult::kFailed) {
     textio::ReportWriteError(files_, console_, kStartupFile.destination);
   }
-  for (const BootFile* file : kBootFiles) ReadBack(*file);
-  if (!record_.Advance(Phase::kSwapping, 0)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
-                             kRecordPath);
-  }
+  // Before anything moves, the record says what each file holds, so that
+  // whoever finishes the swap touches nothing else.
+  RecordSlot next = record_.slot();
+  for (int at = 0; at < 2; ++at) ReadBack(*kBootFiles[at], next.files[at].new_sum);
+  SumUpOldFiles(next);
+  next.summed = true;
+  next.phase = Phase::kSwapping;
   for (int at = 0; at < 2; ++at) {
-    if (!SwapIn(files_, record_.slot().files[at])) {
-      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination);
-    }
-    if (!record_.Advance(at == 0 ? Phase::kSwapping : Phase::kDone, 1)) {
+    next.swapped = at;
+    if (!record_.Advance(next)) {
       textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kWrite,
                                kRecordPath);
     }
+    if (!SwapIn(files_, record_.slot().files[at], /*last=*/at == 1)) {
+      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination);
+    }
   }
-  // Both new files stand: the old ones go, then the record. What cannot be
-  // removed stays listed, for the next invocation to remove.
-  if (!RemoveKeptFiles(files_, record_.slot())) {
+  // Both new files stand, and no interrupt is acted on until the record says
+  // so. From the write of "done" on, the run only goes forward: that write
+  // may reach the disk even where it seems to fail.
+  forward_ = true;
+  next.phase = Phase::kDone;
+  const bool done = record_.Advance(next) || record_.Advance(next);
+  dosfs::ProgramEnd::HoldInterrupts(false);
+  if (!done) {
+    textio::ReportWriteError(files_, console_, kSystemFile.destination, dosfs::Action::kWrite,
+                             kRecordPath);
+  }
+  FinishForward();
+}
+
+void FloppyGuard::FinishForward() {
+  if (record_.slot().phase != Phase::kDone) {
+    RecordSlot done = record_.slot();
+    done.phase = Phase::kDone;
+    if (!record_.Advance(done)) {
+      record_.Keep();
+      files_.ExplainFailure(dosfs::Action::kKeepRecord, kRecordPath);
+      return;
+    }
+  }
+  // The old files go, then the record. What cannot be removed stays
+  // listed, for the next invocation to remove.
+  std::string uncommitted;
+  if (!RemoveKeptFiles(files_, record_.slot(), uncommitted)) {
     record_.Keep();
-  } else if (!record_.Remove()) {
-    files_.ExplainFailure(dosfs::Action::kRemove, kRecordPath);
+    if (!uncommitted.empty()) files_.ExplainFailure(dosfs::Action::kKeepRecord, uncommitted);
+    return;
   }
+  const std::string left = record_.Remove();
+  if (!left.empty()) files_.ExplainFailure(dosfs::Action::kRemove, left);
 }
 
 void FloppyGuard::CleanUp() {
-  if (!record_.made()) return;
   // A file still open is closed first: DOS must not write back the
   // directory entry of a file that is gone.
   for (std::optional<textio::OutputStream>& fresh : fresh_) {
     if (fresh) fresh->Discard();
   }
-  if (FinishReplacement(files_, record_.slot()).empty()) {
-    record_.Remove();
-  } else {
-    record_.Keep();
+  if (record_.pending()) record_.GiveUp();
+  if (!record_.made()) return;
+  if (forward_) return FinishForward();
+  const Finished undone = FinishReplacement(files_, record_.slot());
+  if (undone.result == Finished::Result::kDone) {
+    const std::string left = record_.Remove();
+    if (!left.empty()) files_.ExplainFailure(dosfs::Action::kRemove, left);
+    return;
+  }
+  record_.Keep();
+  if (undone.result != Finished::Result::kStopped) {
+    files_.ExplainFailure(dosfs::Action::kKeepRecord, undone.path);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "builder/boot_files.h"
 #include "builder/replacement_record.h"
@@ -14,12 +15,13 @@ namespace builder {
 
 // Keeps drive A whole while the program replaces the boot files, and
 // touches nothing there but what it wrote itself. A record of the
-// replacement names every file it uses; each boot file is written into a
-// fresh file of its own, read back, and only then put in place. The guard
-// is the program's cleanup: whatever ends the program first finishes the
-// replacement as far as the record says it got, so that before the new
-// pair stands the floppy is as it was, and after, it holds the new pair.
-// A run cut short by a crash is finished by the next one, from its record.
+// replacement names every file it uses and leads every change: each boot
+// file is written into a fresh file of its own, read back, and only then
+// put in place. The guard is the program's cleanup: whatever ends the
+// program first finishes the replacement as the record says: before the
+// record says both new files stand, the old pair comes back; from then on,
+// the new pair stays. A run cut short by a crash is finished by the next
+// one, from its record.
 class FloppyGuard : private dosfs::Cleanup {
  public:
   // `console` receives the reports of the boot files.
@@ -32,8 +34,9 @@ class FloppyGuard : private dosfs::Cleanup {
   // earlier one that was cut short left there, and makes this invocation's
   // record. Anything that stands in the way ends the program with a report.
   void TakeFloppy();
-  // Opens the stream that replaces `file`, written into its fresh file; a
-  // refused open gives a stream that has failed.
+  // Opens the stream that replaces `file`, written into its fresh file,
+  // taking the floppy first where that is still to be done; a refused open
+  // gives a stream that has failed.
   textio::OutputStream& OpenFresh(const BootFile& file);
   // Reads both fresh files back, then puts them in place of the old ones,
   // the start-up file first, and removes the old ones. A step that fails is
@@ -41,20 +44,33 @@ class FloppyGuard : private dosfs::Cleanup {
   void PutBootFilesInPlace();
 
  private:
-  // Deals with what stands at the record's name; true when it is out of the
-  // way, false to look again.
-  bool ClearWay(const FoundRecord& found);
+  // Deals with what stands at the record's name, or at the name a record
+  // is made under; true when the way is clear, false to look again.
+  bool ClearWay();
+  bool ClearPendingRecord();
   void FinishEarlierRun(const FoundRecord& found);
+  void RemoveLeftover(const std::string& path);
   bool NamesStillHold(const RecordSlot& slot);
-  void ReadBack(const BootFile& file);
+  void ReadBack(const BootFile& file, FileSum& sum);
+  void SumUpOldFiles(RecordSlot& slot);
+  // Finishes this invocation's replacement forward, once the record may
+  // say that both new files stand.
+  void FinishForward();
   [[noreturn]] void FailToTake(dosfs::Action cause, std::string_view cause_path);
+  [[noreturn]] void RefuseLink(const std::string& path);
   void CleanUp() override;
 
   dosfs::DosFiles& files_;
   textio::OutputStream& console_;
   ReplacementRecord record_;
+  bool taken_ = false;
   bool drive_locked_ = false;
-  int torn_waits_ = 0;
+  // Once the record may say "done", the run never undoes.
+  bool forward_ = false;
+  // What stood at the pending record's name the last time it was looked
+  // at, and for how many waits it has stood so.
+  std::string pending_seen_;
+  int pending_waits_ = 0;
   std::array<std::optional<textio::OutputStream>, 2> fresh_;  // by file kind
 };
 

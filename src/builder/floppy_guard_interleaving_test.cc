@@ -16,6 +16,7 @@ using dosfs::FakeDosFiles;
 using Floppy = std::map<std::string, std::string>;  // upper-case DOS path to contents
 
 const char kRecord[] = "A:\\STARTWR.REC";
+const char kPendingRecord[] = "A:\\STARTWR.RE_";  // a record in the making
 
 
 // The answers of two users, which give boot files of their own.
@@ -78,7 +79,8 @@ Interleaved RunInterleaved(const Floppy& before, const char* outer, const char* 
     run.inner_console = files.inner_console_output();
     if (run.inner_status != FakeDosFiles::kWaitedForOuter) return;
     run.inner_waited = true;
-    EXPECT_EQ(run.when_inner_started.count(kRecord), 1u) << "it waited with no record there";
+    EXPECT_EQ(run.when_inner_started.count(kRecord) + run.when_inner_started.count(kPendingRecord), 1u)
+        << "it waited with no record there";
     EXPECT_EQ(files.DriveContents('A'), run.when_inner_started) << "it changed the floppy";
   });
   if (crash) files.CrashAt(at);

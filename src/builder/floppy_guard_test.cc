@@ -157,65 +157,90 @@ TEST(FloppyGuard, OldFilesThatCannotBeRemovedStayListedForTheNextRun) {
   EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
 }
 
-TEST(FloppyGuard, WhatStandsAtTheRecordsNameDecidesTheRun) {
-  struct Case {
-    const char* name;
-    std::string record;
-    int status;
-    dosfs::Action explained;
-  } cases[] = {
-      {"a user's file", "my notes\r\n", 255, dosfs::Action::kNotARecord},
-      {"a record's first line only, cut short", "STARTWRIGHT REPLACEMENT RECORD\r\n", 0, {}},
-      {"an empty file", "", 0, {}},
-      {"the start of the first line", "STARTWRIGHT REP", 0, {}},
-      {"a record's line with a torn slot", "STARTWRIGHT REPLACEMENT RECORD\r\nslot 0\r\nph", 0,
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(FloppyGuard, AFileAtTheRecordsNameThatIsNoWholeRecordIsTheUsersAndStopsTheRun) {
+  for (const std::string& bytes :
+       {std::string("my notes\r\n"), std::string(), std::string("STARTWRIGHT REP"),
+        std::string(kRecordMagic), std::string(kRecordMagic) + "my own notes\r\n",
+        std::string(kRecordMagic) + "slot 0\r\nph"}) {
     for (const char* spelling : {"a:\\STARTWR.REC", "a:\\startwr.rec"}) {
+      SCOPED_TRACE(spelling + (": " + bytes));
       FakeDosFiles files;
       SetFloppy(files, kOld);
-      files.SetFile(spelling, c.record);
-      EXPECT_EQ(Replace(files), c.status);
-      if (c.status == 0) {
-        EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
-        continue;
-      }
+      files.SetFile(spelling, bytes);
+      EXPECT_EQ(Replace(files), 255);
       Floppy untouched = kOld;
-      untouched["A:\\STARTWR.REC"] = c.record;
+      untouched["A:\\STARTWR.REC"] = bytes;
       EXPECT_EQ(files.DriveContents('A'), untouched);
       EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n");
-      EXPECT_EQ(files.explained().back(), std::make_pair(c.explained, std::string(kRecordPath)));
+      EXPECT_EQ(files.explained().back(),
+                std::make_pair(dosfs::Action::kNotARecord, std::string(kRecordPath)));
     }
   }
 }
 
+TEST(FloppyGuard, ALinkAtTheRecordsNamesIsNeverFollowed) {
+  RecordSlot elsewhere;
+  elsewhere.phase = Phase::kDone;
+  elsewhere.files[0] = {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", {}, {}};
+  elsewhere.files[1] = {"CONFIG.SYS", true, "STARTWR2.NEW", "STARTWR2.OLD", {}, {}};
+  for (const char* name : {"STARTWR.REC", "STARTWR.RE_"}) {
+    // A link to a record elsewhere that would remove the user's files, and
+    // one that leads nowhere.
+    for (const std::string& leads_to : {EncodeNewRecord(elsewhere), std::string("<nothing>")}) {
+      SCOPED_TRACE(name);
+      FakeDosFiles files;
+      SetFloppy(files, kOld);
+      files.SetFile("a:\\STARTWR1.OLD", "user's");
+      files.SetLink(std::string("a:\\") + name, leads_to);
+      const Floppy before = files.DriveContents('A');
+      EXPECT_EQ(Replace(files), 255);
+      EXPECT_EQ(files.DriveContents('A'), before);
+      EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n");
+      EXPECT_EQ(files.told(), std::vector<std::string>{"startwright: a:\\" + std::string(name) +
+                                                        " is a symbolic link; not followed: remove it"});
+    }
+  }
+}
+
+TEST(FloppyGuard, AFileAtTheNameARecordIsMadeUnderIsALeftoverAndGoes) {
+  FakeDosFiles files;
+  SetFloppy(files, kOld);
+  files.SetFile("a:\\startwr.re_", "whatever a cut run left");
+  EXPECT_EQ(Replace(files), 0);
+  EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
+}
+
 TEST(FloppyGuard, ARecordThatCannotBeMadeLeavesTheFloppyAsItWas) {
+  const std::string pending(kPendingRecordPath);
   struct Case {
     const char* name;
-    void (*fault)(FakeDosFiles&);
+    void (*fault)(FakeDosFiles&, const std::string& pending);
+    std::string_view failed;  // the file the explanation names
   } cases[] = {
-      {"refused", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).refuse_open = true; }},
-      {"full", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).capacity = 40; }},
-      {"lost", [](FakeDosFiles& f) { f.FaultsFor(std::string(kRecordPath)).lost_writes = true; }},
+      {"refused", [](FakeDosFiles& f, const std::string& p) { f.FaultsFor(p).refuse_open = true; },
+       kPendingRecordPath},
+      {"full", [](FakeDosFiles& f, const std::string& p) { f.FaultsFor(p).capacity = 40; },
+       kPendingRecordPath},
+      {"lost", [](FakeDosFiles& f, const std::string& p) { f.FaultsFor(p).lost_writes = true; },
+       kRecordPath},
       {"not committed",
-       [](FakeDosFiles& f) {
-         f.FaultsFor(std::string(kRecordPath)).commit = dosfs::CommitResult::kFailed;
-       }},
+       [](FakeDosFiles& f, const std::string& p) {
+         f.FaultsFor(p).commit = dosfs::CommitResult::kFailed;
+       },
+       kPendingRecordPath},
       {"its name not committed",
-       [](FakeDosFiles& f) { f.SetFolderCommit(dosfs::CommitResult::kFailed); }},
+       [](FakeDosFiles& f, const std::string&) { f.SetFolderCommit(dosfs::CommitResult::kFailed); },
+       kRecordPath},
   };
   for (const Case& c : cases) {
     FakeDosFiles files;
     SetFloppy(files, kOld);
-    c.fault(files);
+    c.fault(files, pending);
     EXPECT_EQ(Replace(files), 255) << c.name;
     EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n")
         << c.name;
     EXPECT_EQ(files.DriveContents('A'), kOld) << c.name;
-    EXPECT_EQ(files.explained().back(),
-              std::make_pair(dosfs::Action::kCreate, std::string(kRecordPath)))
+    EXPECT_EQ(files.explained().back(), std::make_pair(dosfs::Action::kCreate, std::string(c.failed)))
         << c.name;
   }
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "textio/checksum.h"
+#include "textio/number_text.h"
 
 namespace builder {
 
@@ -12,31 +13,22 @@ constexpr std::string_view kCheckLine = "check ";
 constexpr std::size_t kCheckLineSize = 6 + 8 + 2;  // "check ", 8 hex digits, CR LF
 constexpr std::string_view kDigits = "0123456789ABCDEF";
 
-std::string Hex(std::uint32_t value) {
-  std::string text(8, '0');
-  for (int at = 7; at >= 0; --at, value >>= 4) text[at] = kDigits[value & 15];
-  return text;
-}
+using textio::Decimal;
+using textio::Hex;
 
-std::string Decimal(std::uint32_t value) {
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value % 10]);
-    value /= 10;
-  } while (value != 0);
-  return text;
-}
-
-std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t base) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
+// A number of at most 19 decimal or 8 hexadecimal digits (so that no step
+// overflows), no larger than `most`.
+std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint32_t base,
+                                         std::uint64_t most = 0xFFFFFFFFu) {
+  if (text.empty() || text.size() > (base == 16 ? 8u : 19u)) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
     std::size_t digit = kDigits.find(c);
     if (digit == std::string_view::npos || digit >= base) return std::nullopt;
     value = value * base + digit;
   }
-  if (value > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  if (value > most) return std::nullopt;
+  return value;
 }
 
 std::string_view PhaseName(Phase phase) {
@@ -48,8 +40,12 @@ std::string_view PhaseName(Phase phase) {
   return "done";
 }
 
-// The slot's lines before its padding, with the phase as `phase` says.
-std::string SlotBody(const RecordSlot& slot, std::string_view phase_line) {
+std::string SumWords(const FileSum& sum) {
+  return " " + Decimal(sum.length) + " " + Hex(sum.checksum);
+}
+
+// The slot's lines, each ended by CR LF.
+std::string SlotLines(const RecordSlot& slot) {
   std::string body = "slot " + Decimal(slot.sequence) + "\r\n";
   for (std::size_t at = 0; at < slot.owner.size();) {
     std::size_t end = slot.owner.find('\n', at);
@@ -59,21 +55,31 @@ std::string SlotBody(const RecordSlot& slot, std::string_view phase_line) {
     body += "\r\n";
     at = end + 1;
   }
-  body += phase_line;
+  body.append("phase ").append(PhaseName(slot.phase));
+  if (slot.phase == Phase::kSwapping) body.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
+  body += "\r\n";
   for (const ReplacedNames& file : slot.files) {
     body += std::string("file ") + (file.replaces ? "replace " : "new ") + file.destination + " " +
             file.fresh + " " + file.kept + "\r\n";
+    if (!slot.summed) continue;
+    body += "sums" + SumWords(file.new_sum);
+    if (file.replaces) body += SumWords(file.old_sum);
+    body += "\r\n";
   }
   return body;
 }
 
-std::string PhaseLine(const RecordSlot& slot) {
-  std::string line = "phase ";
-  line += PhaseName(slot.phase);
-  if (slot.phase == Phase::kSwapping) {
-    line.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
-  }
-  return line + "\r\n";
+std::string CheckLine(std::string_view text) {
+  textio::Checksum sum;
+  sum.Add(text);
+  return std::string(kCheckLine) + Hex(sum.value()) + "\r\n";
+}
+
+// Whether `text` ends with the check line of what comes before it.
+bool Checked(std::string_view text) {
+  if (text.size() < kCheckLineSize) return false;
+  const std::string_view body = text.substr(0, text.size() - kCheckLineSize);
+  return text.substr(body.size()) == CheckLine(body);
 }
 
 // Splits off the next CR LF line of `text`.
@@ -99,7 +105,7 @@ bool ParsePhase(std::string_view words, RecordSlot& slot) {
     slot.phase = name == "done" ? Phase::kDone : Phase::kWriting;
     return words.empty();
   }
-  std::optional<std::uint32_t> swapped = ParseNumber(words, 10);
+  std::optional<std::uint64_t> swapped = ParseNumber(words, 10);
   if (name != "swapping" || !swapped || *swapped > 2) return false;
   slot.phase = Phase::kSwapping;
   slot.swapped = static_cast<int>(*swapped);
@@ -116,101 +122,117 @@ bool ParseFile(std::string_view words, ReplacedNames& file) {
          !file.fresh.empty() && !file.kept.empty();
 }
 
-// The slot of `slot_size` bytes at the start of `text`, when it is whole.
-std::optional<RecordSlot> DecodeSlot(std::string_view text, std::size_t slot_size) {
-  if (slot_size <= kCheckLineSize || text.size() < slot_size) return std::nullopt;
-  text = text.substr(0, slot_size);
-  std::string_view check = text.substr(slot_size - kCheckLineSize);
-  std::string_view body = text.substr(0, slot_size - kCheckLineSize);
-  textio::Checksum sum;
-  sum.Add(body);
-  if (!check.starts_with(kCheckLine) || !check.ends_with("\r\n") ||
-      ParseNumber(check.substr(6, 8), 16) != sum.value()) {
-    return std::nullopt;
-  }
+bool ParseSum(std::string_view& words, FileSum& sum) {
+  std::optional<std::uint64_t> length = ParseNumber(NextWord(words), 10, ~std::uint64_t{0});
+  std::string_view checksum = NextWord(words);
+  std::optional<std::uint64_t> value = checksum.size() == 8 ? ParseNumber(checksum, 16) : std::nullopt;
+  if (!length || !value) return false;
+  sum = {*length, static_cast<std::uint32_t>(*value)};
+  return true;
+}
+
+bool ParseSums(std::string_view words, ReplacedNames& file) {
+  return ParseSum(words, file.new_sum) && (!file.replaces || ParseSum(words, file.old_sum)) &&
+         words.empty();
+}
+
+// The slot that `body`'s lines say, up to its padding: a line that is empty
+// or begins with a blank.
+std::optional<RecordSlot> ParseSlot(std::string_view body) {
   RecordSlot slot;
   int files = 0;
+  int sums = 0;
   bool phase_seen = false;
   std::optional<std::string_view> line = NextLine(body);
   if (!line || !line->starts_with("slot ")) return std::nullopt;
-  std::optional<std::uint32_t> sequence = ParseNumber(line->substr(5), 10);
+  std::optional<std::uint64_t> sequence = ParseNumber(line->substr(5), 10);
   if (!sequence) return std::nullopt;
-  slot.sequence = *sequence;
+  slot.sequence = static_cast<std::uint32_t>(*sequence);
   while ((line = NextLine(body)) && !line->empty() && line->front() != ' ') {
     std::string_view words = *line;
     std::string_view key = NextWord(words);
+    bool parsed = false;
     if (key == "owner") {
       slot.owner.append(words.data(), words.size());
       slot.owner += '\n';
+      parsed = true;
     } else if (key == "phase" && !phase_seen) {
-      phase_seen = ParsePhase(words, slot);
-      if (!phase_seen) return std::nullopt;
-    } else if (key == "file" && files < 2) {
-      if (!ParseFile(words, slot.files[files++])) return std::nullopt;
-    } else {
-      return std::nullopt;
+      parsed = phase_seen = ParsePhase(words, slot);
+    } else if (key == "file" && files < 2 && sums == (slot.summed ? files : 0)) {
+      parsed = ParseFile(words, slot.files[files++]);
+    } else if (key == "sums" && sums == files - 1 && (sums == 0 || slot.summed)) {
+      // Each file's sums follow its line, for both files or for neither.
+      parsed = ParseSums(words, slot.files[sums++]);
+      slot.summed = true;
     }
+    if (!parsed) return std::nullopt;
   }
-  if (!phase_seen || files != 2) return std::nullopt;
+  if (!phase_seen || files != 2 || (slot.summed && sums != 2)) return std::nullopt;
   return slot;
+}
+
+// A slot of this version: one whole sector.
+std::optional<RecordSlot> DecodeSector(std::string_view sector) {
+  if (!sector.starts_with(kRecordMagic) || !Checked(sector)) return std::nullopt;
+  return ParseSlot(sector.substr(kRecordMagic.size()));
+}
+
+// A slot of the earlier version: `slot_size` bytes, ended by its check line.
+std::optional<RecordSlot> DecodeEarlierSlot(std::string_view text) {
+  if (text.size() <= kCheckLineSize || !Checked(text)) return std::nullopt;
+  std::optional<RecordSlot> slot = ParseSlot(text);
+  if (slot) slot->summed = false;
+  return slot;
+}
+
+// The newer of two slots that may be whole.
+DecodedRecord Newest(std::optional<RecordSlot> first, std::optional<RecordSlot> second) {
+  DecodedRecord record;
+  for (std::optional<RecordSlot>* candidate : {&first, &second}) {
+    if (!*candidate || (record.kind == RecordKind::kValid &&
+                        (*candidate)->sequence <= record.slot.sequence)) {
+      continue;
+    }
+    record.kind = RecordKind::kValid;
+    record.slot = std::move(**candidate);
+  }
+  return record;
 }
 
 }  // namespace
 
-std::size_t SlotSizeFor(const RecordSlot& slot) {
-  RecordSlot longest = slot;
-  longest.sequence = 0xFFFFFFFFu;
-  // Room for the longest phase line and the padding's line break.
-  return SlotBody(longest, "phase swapping 2\r\n").size() + 2 + kCheckLineSize;
-}
-
-std::string EncodeSlot(const RecordSlot& slot, std::size_t slot_size) {
-  std::string text = SlotBody(slot, PhaseLine(slot));
-  text.append(slot_size - kCheckLineSize - 2 - text.size(), ' ');
+std::string EncodeSlot(const RecordSlot& slot) {
+  std::string text = std::string(kRecordMagic) + SlotLines(slot);
+  if (text.size() + 2 + kCheckLineSize > kSlotBytes) return "";
+  text.append(kSlotBytes - kCheckLineSize - 2 - text.size(), ' ');
   text += "\r\n";
-  textio::Checksum sum;
-  sum.Add(text);
-  return text + std::string(kCheckLine) + Hex(sum.value()) + "\r\n";
+  return text + CheckLine(text);
 }
 
 std::string EncodeNewRecord(const RecordSlot& slot) {
-  const std::size_t size = SlotSizeFor(slot);
   RecordSlot written = slot;
   written.sequence = 0;
-  std::string bytes(kRecordMagic);
-  bytes.append(EncodeSlot(written, size));
+  std::string bytes = EncodeSlot(written);
   written.sequence = 1;
-  return bytes.append(EncodeSlot(written, size));
+  std::string second = EncodeSlot(written);
+  return bytes.empty() || second.empty() ? "" : bytes + second;
 }
 
-std::size_t SlotOffset(std::uint32_t sequence, std::size_t slot_size) {
-  return kRecordMagic.size() + (sequence % 2) * slot_size;
-}
+std::size_t SlotOffset(std::uint32_t sequence) { return (sequence % 2) * kSlotBytes; }
 
 DecodedRecord DecodeRecord(std::string_view bytes) {
-  DecodedRecord record;
-  if (!bytes.starts_with(kRecordMagic)) {
-    record.kind = kRecordMagic.starts_with(bytes) ? RecordKind::kTorn : RecordKind::kNotARecord;
-    return record;
+  if (bytes.size() == kRecordBytes) {
+    DecodedRecord record =
+        Newest(DecodeSector(bytes.substr(0, kSlotBytes)), DecodeSector(bytes.substr(kSlotBytes)));
+    if (record.kind == RecordKind::kValid) return record;
   }
-  record.kind = RecordKind::kTorn;
-  std::string_view slots = bytes.substr(kRecordMagic.size());
-  // Both slots are written when the record is made and keep their size:
-  // a record of any other size is a creation cut short.
-  if (slots.size() % 2 != 0) return record;
-  std::size_t slot_size = slots.size() / 2;
-  std::optional<RecordSlot> candidates[2] = {DecodeSlot(slots, slot_size),
-                                             DecodeSlot(slots.substr(slot_size), slot_size)};
-  for (std::optional<RecordSlot>& candidate : candidates) {
-    if (!candidate || (record.kind == RecordKind::kValid &&
-                       candidate->sequence <= record.slot.sequence)) {
-      continue;
-    }
-    record.kind = RecordKind::kValid;
-    record.slot = std::move(*candidate);
-    record.slot_size = slot_size;
-  }
-  return record;
+  // The earlier version: one magic line, then two slots of one size.
+  if (!bytes.starts_with(kRecordMagic)) return {};
+  const std::string_view slots = bytes.substr(kRecordMagic.size());
+  if (slots.size() % 2 != 0) return {};
+  const std::size_t slot_size = slots.size() / 2;
+  return Newest(DecodeEarlierSlot(slots.substr(0, slot_size)),
+                DecodeEarlierSlot(slots.substr(slot_size)));
 }
 
 }  // namespace builder

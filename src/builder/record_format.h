@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "builder/file_sum.h"
+
 namespace builder {
 
 // How far a replacement of the boot files has got.
@@ -17,12 +19,15 @@ enum class Phase {
 };
 
 // The names one boot file's replacement uses in the root of drive A, each
-// spelled exactly as it stands there (or is to stand).
+// spelled exactly as it stands there (or is to stand), and, from the swap
+// on, what the files under them hold.
 struct ReplacedNames {
   std::string destination;  // the file replaced, or the program's spelling where none stood
   bool replaces = false;    // whether a file stood at the destination
   std::string fresh;        // the temporary the new file is written into
   std::string kept;         // where the old file waits while the new one takes its place
+  FileSum new_sum;          // the new file as written
+  FileSum old_sum;          // the old file as found, where one stood
 };
 
 // What one slot of a record says.
@@ -31,37 +36,40 @@ struct RecordSlot {
   std::string owner;  // the owner's mark, lines each ended by a line feed; empty from DOS
   Phase phase = Phase::kWriting;
   int swapped = 0;  // while swapping: how many boot files stand in place
+  // Whether the files' sums are known: from the swap on, in every record
+  // this version writes; never in a record of an earlier version.
+  bool summed = false;
   std::array<ReplacedNames, 2> files;
 };
 
 // The record's fixed first line.
 inline constexpr std::string_view kRecordMagic = "STARTWRIGHT REPLACEMENT RECORD\r\n";
-// No record the program writes comes near this; a longer file is not one.
+// A record is two sectors, each the magic line and one slot: a sector that
+// a crash tears leaves the other whole.
+inline constexpr std::size_t kSlotBytes = 512;
+inline constexpr std::size_t kRecordBytes = 2 * kSlotBytes;
+// No record of any version comes near this; a longer file is not one.
 inline constexpr std::size_t kLongestRecord = 16384;
 
-// The size of each slot of a record whose slots say what `slot` says, in any
-// phase: a record's slots all have one size, so that each is written in
-// place over the older one.
-std::size_t SlotSizeFor(const RecordSlot& slot);
-// The slot's text, padded to `slot_size` bytes and ended by its checksum.
-std::string EncodeSlot(const RecordSlot& slot, std::size_t slot_size);
-// A record as it is made: the magic line and both slots saying `slot`, as
-// sequence 0 and 1.
+// The sector that holds `slot`: the magic line, the slot and its checksum,
+// kSlotBytes in all; empty where the slot does not fit.
+std::string EncodeSlot(const RecordSlot& slot);
+// A record as it is made: both sectors saying `slot`, as sequence 0 and 1;
+// empty where the slot does not fit.
 std::string EncodeNewRecord(const RecordSlot& slot);
-// Where the slot for `sequence` stands in the record: the two slots take
-// turns, so that a write torn by a crash leaves the other one whole.
-std::size_t SlotOffset(std::uint32_t sequence, std::size_t slot_size);
+// Where the slot for `sequence` stands in the record: the two take turns.
+std::size_t SlotOffset(std::uint32_t sequence);
 
 enum class RecordKind {
   kValid,
-  kTorn,        // empty, or the magic line with no whole slot: a creation cut short
-  kNotARecord,  // something else stands at the record's name
+  kNotARecord,  // anything else: no whole slot, or not a record at all
 };
 struct DecodedRecord {
   RecordKind kind = RecordKind::kNotARecord;
   RecordSlot slot;  // the newest whole slot, when valid
-  std::size_t slot_size = 0;
 };
+// Reads a record of this version, or of the earlier one whose two slots
+// follow one magic line and have the size of the longest slot they can say.
 DecodedRecord DecodeRecord(std::string_view bytes);
 
 }  // namespace builder

@@ -8,21 +8,45 @@ namespace builder {
 
 namespace {
 
-// The record's path with the name as the drive spells it.
-std::string SpelledAsFound(dosfs::DosFiles& files) {
-  std::string name = files.FoundName(kRecordPath);
-  return name.empty() ? std::string(kRecordPath) : "a:\\" + name;
+// Renames the record at `path` to the pending name (or, where that is
+// refused, removes it there), then removes it and commits the removal.
+// `moved` is told once the record stands at the pending name, `gone` once
+// it stands nowhere.
+template <typename Moved, typename Gone>
+std::string RemoveByWayOfPending(dosfs::DosFiles& files, std::string_view path, Moved moved,
+                                 Gone gone) {
+  if (files.Rename(path, kPendingRecordPath)) {
+    moved();
+    if (!files.Remove(kPendingRecordPath)) return std::string(kPendingRecordPath);
+  } else if (!files.Remove(path)) {
+    return std::string(path);
+  }
+  gone();
+  return files.CommitFolder(path) == dosfs::CommitResult::kFailed ? std::string(path) : "";
 }
 
 }  // namespace
 
-FoundRecord ReadRecord(dosfs::DosFiles& files) {
+std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path) {
+  return RemoveByWayOfPending(files, path, [] {}, [] {});
+}
+
+std::string SpelledAsFound(dosfs::DosFiles& files, std::string_view path) {
+  std::string name = files.FoundName(path);
+  return name.empty() ? std::string(path) : "a:\\" + name;
+}
+
+FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
   FoundRecord found;
-  std::string bytes;
-  switch (ReadWholeFile(files, kRecordPath, kLongestRecord, bytes)) {
+  const std::string name = files.FoundName(path);
+  if (name.empty()) return found;
+  found.path = "a:\\" + name;
+  if (files.IsLink(found.path)) {
+    found.kind = FoundRecord::Kind::kLink;
+    return found;
+  }
+  switch (ReadWholeFile(files, found.path, kLongestRecord, found.bytes)) {
     case WholeFile::kMissing:
-      if (!files.Exists(kRecordPath)) return found;
-      [[fallthrough]];
     case WholeFile::kUnreadable:
       found.kind = FoundRecord::Kind::kUnreadable;
       return found;
@@ -32,62 +56,91 @@ FoundRecord ReadRecord(dosfs::DosFiles& files) {
     case WholeFile::kRead:
       break;
   }
-  found.path = SpelledAsFound(files);
-  DecodedRecord decoded = DecodeRecord(bytes);
-  switch (decoded.kind) {
-    case RecordKind::kValid:
-      found.kind = FoundRecord::Kind::kValid;
-      found.slot = std::move(decoded.slot);
-      break;
-    case RecordKind::kTorn: found.kind = FoundRecord::Kind::kTorn; break;
-    case RecordKind::kNotARecord: found.kind = FoundRecord::Kind::kNotARecord; break;
-  }
+  DecodedRecord decoded = DecodeRecord(found.bytes);
+  found.kind = decoded.kind == RecordKind::kValid ? FoundRecord::Kind::kValid
+                                                  : FoundRecord::Kind::kNotARecord;
+  found.slot = std::move(decoded.slot);
   return found;
 }
 
 ReplacementRecord::Made ReplacementRecord::Create(const RecordSlot& slot) {
-  handle_ = files_.CreateNew(kRecordPath);
+  slot_ = slot;
+  slot_.sequence = 1;  // both slots are written at once
+  const std::string bytes = EncodeNewRecord(slot_);
+  if (bytes.empty()) return Fail(kRecordPath);
+  handle_ = files_.CreateNew(kPendingRecordPath);
+  if (handle_ == dosfs::kNoHandle) {
+    return files_.Exists(kPendingRecordPath) ? Made::kTaken : Fail(kPendingRecordPath);
+  }
+  state_ = State::kPending;
   position_ = 0;
   position_known_ = true;
-  if (handle_ == dosfs::kNoHandle) {
-    return files_.Exists(kRecordPath) ? Made::kTaken : Made::kFailed;
+  if (!WriteAndCommit(bytes, 0) || !files_.Close(std::exchange(handle_, dosfs::kNoHandle))) {
+    return Fail(kPendingRecordPath);
   }
-  made_ = true;
-  slot_ = slot;
-  slot_size_ = SlotSizeFor(slot_);
-  // Both slots are written at once, so that the record's size tells theirs.
-  slot_.sequence = 1;
-  const std::string bytes = EncodeNewRecord(slot_);
-  if (!WriteAndCommit(bytes, 0) ||
-      files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed || !ReadsBackAs(bytes)) {
+  return Placed(bytes);
+}
+
+// Gives the whole, committed record the record's name, where no other
+// invocation's record stands.
+ReplacementRecord::Made ReplacementRecord::Placed(std::string_view bytes) {
+  if (files_.Exists(kRecordPath)) {
     GiveUp();
-    return Made::kFailed;
+    return Made::kTaken;
   }
+  if (!files_.Rename(kPendingRecordPath, kRecordPath)) {
+    // Another invocation placed its record first, or took ours for a
+    // leftover: its turn.
+    if (files_.Exists(kRecordPath) || !files_.ExistsExactly(kPendingRecordPath)) {
+      GiveUp();
+      return Made::kTaken;
+    }
+    return Fail(kRecordPath);
+  }
+  state_ = State::kStanding;
+  if (files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed) return Fail(kRecordPath);
+  handle_ = files_.OpenForUpdate(kRecordPath);
+  position_ = 0;
+  position_known_ = true;
+  if (handle_ == dosfs::kNoHandle || !ReadsBackAs(bytes)) return Fail(kRecordPath);
   return Made::kMade;
 }
 
-bool ReplacementRecord::Advance(Phase phase, int swapped) {
-  RecordSlot next = slot_;
+ReplacementRecord::Made ReplacementRecord::Fail(std::string_view path) {
+  failed_path_ = std::string(path);
+  GiveUp();
+  return Made::kFailed;
+}
+
+bool ReplacementRecord::Advance(RecordSlot next) {
   next.sequence = slot_.sequence + 1;
-  next.phase = phase;
-  next.swapped = swapped;
-  if (!WriteAndCommit(EncodeSlot(next, slot_size_), SlotOffset(next.sequence, slot_size_))) {
-    return false;
-  }
+  const std::string bytes = EncodeSlot(next);
+  if (bytes.empty() || !WriteAndCommit(bytes, SlotOffset(next.sequence))) return false;
   slot_ = std::move(next);
   return true;
 }
 
-bool ReplacementRecord::Remove() {
+std::string ReplacementRecord::Remove() {
   if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
-  if (!files_.Remove(kRecordPath)) return false;
-  made_ = false;
-  return files_.CommitFolder(kRecordPath) != dosfs::CommitResult::kFailed;
+  return RemoveByWayOfPending(
+      files_, kRecordPath, [&] { state_ = State::kPending; }, [&] { state_ = State::kNone; });
 }
 
 void ReplacementRecord::Keep() {
-  made_ = false;
+  state_ = State::kNone;
   if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
+}
+
+void ReplacementRecord::GiveUp() {
+  if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
+  if (state_ == State::kStanding) {
+    Remove();
+  } else if (state_ == State::kPending) {
+    files_.Remove(kPendingRecordPath);
+    files_.CommitFolder(kPendingRecordPath);
+  }
+  // What could not be removed is a leftover that the next run removes.
+  state_ = State::kNone;
 }
 
 bool ReplacementRecord::WriteAndCommit(std::string_view bytes, std::size_t offset) {
@@ -103,12 +156,6 @@ bool ReplacementRecord::ReadsBackAs(std::string_view bytes) {
   std::string read;
   return ReadWholeFile(files_, kRecordPath, kLongestRecord, read) == WholeFile::kRead &&
          read == bytes;
-}
-
-void ReplacementRecord::GiveUp() {
-  files_.Close(std::exchange(handle_, dosfs::kNoHandle));
-  if (files_.Remove(kRecordPath)) made_ = false;
-  files_.CommitFolder(kRecordPath);
 }
 
 }  // namespace builder

@@ -10,23 +10,37 @@
 
 namespace builder {
 
-// The record's name, the same everywhere and in every version.
+// The record's name, the same everywhere and in every version, and the
+// name it is written under before it takes that one: a file at the
+// record's name is always a whole record, or not one of the program's.
 inline constexpr std::string_view kRecordPath = "a:\\STARTWR.REC";
+inline constexpr std::string_view kPendingRecordPath = "a:\\STARTWR.RE_";
 
-// What stands at the record's name when a run takes the floppy.
+// What stands at the record's name, or at the name it is written under.
 struct FoundRecord {
   enum class Kind {
     kNone,
     kValid,
-    kTorn,
-    kNotARecord,
+    kNotARecord,  // a file that holds no whole record: a user's
     kUnreadable,  // something stands there that cannot be opened or read
+    kLink,        // a link, which is never followed
   };
   Kind kind = Kind::kNone;
   RecordSlot slot;
-  std::string path;  // the record's path, spelled as the drive keeps it
+  std::string path;   // spelled as the drive keeps it
+  std::string bytes;  // what the file holds, as read
 };
-FoundRecord ReadRecord(dosfs::DosFiles& files);
+FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path = kRecordPath);
+
+// The path of `path`'s name on drive A as the drive spells it, or `path`
+// where nothing stands there.
+std::string SpelledAsFound(dosfs::DosFiles& files, std::string_view path);
+
+// Removes the record at `path` (spelled as it stands) by way of the pending
+// name, so that a removal cut short leaves no half-removed file at the
+// record's name that a later run would take for a user's, and commits the
+// removal. Returns empty, or the path of what is left.
+std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path);
 
 // This invocation's own record of its replacement of the boot files. Each
 // change is committed before the caller takes its next step.
@@ -34,7 +48,7 @@ class ReplacementRecord {
  public:
   enum class Made {
     kMade,
-    kTaken,   // another invocation made its record first
+    kTaken,   // another invocation holds the record, or is making its own: wait
     kFailed,  // it cannot be made, written, committed or read back; nothing is left
   };
 
@@ -42,25 +56,39 @@ class ReplacementRecord {
   ReplacementRecord(const ReplacementRecord&) = delete;
   ReplacementRecord& operator=(const ReplacementRecord&) = delete;
 
-  // Makes the record, saying `slot`, and commits it with its name.
+  // Makes the record, saying `slot`: written whole under the pending name,
+  // committed, then given the record's name where nothing stands there.
   Made Create(const RecordSlot& slot);
-  // Says the replacement has got to `phase`; false when that cannot be
-  // written and committed: the record then says what it said before.
-  bool Advance(Phase phase, int swapped = 0);
-  // Removes the record, the very last change of a replacement.
-  bool Remove();
+  // Says what `next` says (its sequence is the record's next); false when
+  // that cannot be written and committed: the record then says what it said
+  // before, or, where the write reached the disk, `next`.
+  bool Advance(RecordSlot next);
+  // Removes the record, the very last change of a replacement: renamed to
+  // the pending name first, so that a removal cut short leaves a name that
+  // no later run takes for a user's file. Returns empty, or the path of
+  // what is left where a step failed.
+  std::string Remove();
   // Leaves the record as it stands, for the next invocation to finish.
   void Keep();
+  // Removes what this invocation has made of its record so far, where the
+  // replacement has not begun: on the way out of a run cut short.
+  void GiveUp();
 
   // True from the record's creation until it is removed or left for the
   // next invocation.
-  bool made() const { return made_; }
+  bool made() const { return state_ == State::kStanding; }
+  // True while a file of this invocation stands at the pending name.
+  bool pending() const { return state_ == State::kPending; }
   const RecordSlot& slot() const { return slot_; }
+  // The file whose step failed, where Create failed.
+  const std::string& failed_path() const { return failed_path_; }
 
  private:
+  enum class State { kNone, kPending, kStanding };
+
   bool WriteAndCommit(std::string_view bytes, std::size_t offset);
   bool ReadsBackAs(std::string_view bytes);
-  void GiveUp();
+  Made Placed(std::string_view bytes);
 
   dosfs::DosFiles& files_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
@@ -68,9 +96,11 @@ class ReplacementRecord {
   // there needs no seek first.
   std::size_t position_ = 0;
   bool position_known_ = false;
-  bool made_ = false;
+  Made Fail(std::string_view path);
+
+  State state_ = State::kNone;
   RecordSlot slot_;
-  std::size_t slot_size_ = 0;
+  std::string failed_path_;
 };
 
 }  // namespace builder

@@ -1,12 +1,16 @@
 #include "builder/replacement_steps.h"
 
 #include "builder/boot_files.h"
+#include "builder/whole_file.h"
+#include "dosfs/program_end.h"
+#include "textio/number_text.h"
 
 namespace builder {
 
 namespace {
 
 using dosfs::CommitResult;
+using Result = Finished::Result;
 
 bool Committed(dosfs::DosFiles& files, const std::string& path) {
   return files.CommitFolder(path) != CommitResult::kFailed;
@@ -15,10 +19,6 @@ bool Committed(dosfs::DosFiles& files, const std::string& path) {
 // Renames and commits the change.
 bool Move(dosfs::DosFiles& files, const std::string& from, const std::string& to) {
   return files.Rename(from, to) && Committed(files, to);
-}
-
-bool RemoveIfThere(dosfs::DosFiles& files, const std::string& path) {
-  return !files.ExistsExactly(path) || files.Remove(path);
 }
 
 // The first of `base`.`extension`, then `base`.`first letter`01 to 99, that
@@ -40,26 +40,158 @@ std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, std::string
   return "";
 }
 
-// Puts one boot file's old version back, from wherever the swap left it.
-bool PutBack(dosfs::DosFiles& files, const ReplacedNames& names) {
-  const std::string destination = OnFloppy(names.destination);
-  const std::string fresh = OnFloppy(names.fresh);
-  const std::string kept = OnFloppy(names.kept);
-  // Without its temporary, the new file stands at the destination, unless
-  // putting back got through already: then nothing is kept aside, or, where
-  // nothing stood before, nothing stands at the destination.
-  if (!files.ExistsExactly(fresh)) {
-    const bool new_one_stands =
-        names.replaces ? files.ExistsExactly(kept) : files.ExistsExactly(destination);
-    if (!new_one_stands) return true;
-    if (!Move(files, destination, fresh)) return false;
+// The steps of finishing one record, each taken only where the files are
+// what the record says; the first failure or stop ends them.
+class Finisher {
+ public:
+  Finisher(dosfs::DosFiles& files, const RecordSlot& slot) : files_(files), slot_(slot) {}
+
+  Finished Run() {
+    switch (slot_.phase) {
+      case Phase::kWriting:
+        for (const ReplacedNames& names : slot_.files) RemoveFresh(OnFloppy(names.fresh));
+        break;
+      case Phase::kSwapping:
+        // Newest first: the system file may be part-way, the start-up file whole.
+        for (int at = 1; at >= 0; --at) PutBack(slot_.files[at]);
+        break;
+      case Phase::kDone:
+        for (const ReplacedNames& names : slot_.files) {
+          const std::string kept = OnFloppy(names.kept);
+          if (names.replaces && Stands(kept) && Holds(kept, names.old_sum)) Remove(kept);
+        }
+        break;
+    }
+    Commit(std::string(kStartupFile.destination));
+    return finished_;
   }
-  if (names.replaces && !files.ExistsExactly(destination) && files.ExistsExactly(kept) &&
-      !Move(files, kept, destination)) {
+
+  Finished Mend() {
+    if (slot_.phase == Phase::kSwapping) {
+      for (const ReplacedNames& names : slot_.files) MendTwins(names);
+    }
+    return finished_;
+  }
+
+ private:
+  bool going() const { return finished_.result == Result::kDone || finished_.result == Result::kUncommitted; }
+
+  void Fail(Result result, const std::string& path) {
+    if (!going()) return;
+    finished_ = {result, path};
+  }
+
+  bool Stands(const std::string& path) { return going() && files_.ExistsExactly(path); }
+
+  // Whether the file at `path` holds what the record says it does; where
+  // not, the user is told, and nothing more is touched.
+  bool Holds(const std::string& path, const FileSum& expected) {
+    if (!going() || !slot_.summed) return going();
+    FileSum sum;
+    if (SumUpFile(files_, path, sum) != WholeFile::kRead) {
+      Fail(Result::kFailed, path);
+      return false;
+    }
+    if (sum == expected) return true;
+    files_.Tell("startwright: " + SpelledAsFound(path) + " is not the file a:\\STARTWR.REC names (" +
+                textio::Decimal(expected.length) + " bytes, checksum " +
+                textio::Hex(expected.checksum) + "): put the floppy right, then remove STARTWR.REC");
+    Fail(Result::kStopped, path);
     return false;
   }
-  return RemoveIfThere(files, fresh);
-}
+
+  // A temporary of the program's is never a link: one that is was put
+  // there by someone else, and is not followed.
+  bool NoLink(const std::string& path) {
+    if (!going() || !files_.IsLink(path)) return going();
+    files_.Tell("startwright: " + SpelledAsFound(path) + " is a symbolic link; not followed: remove it");
+    Fail(Result::kStopped, path);
+    return false;
+  }
+
+  void Commit(const std::string& path) {
+    if (!going() || Committed(files_, path) || finished_.result == Result::kUncommitted) return;
+    finished_ = {Result::kUncommitted, path};
+  }
+
+  void Rename(const std::string& from, const std::string& to, const std::string& step) {
+    if (!going()) return;
+    if (!files_.Rename(from, to)) return Fail(Result::kFailed, step);
+    Commit(to);
+  }
+
+  void Remove(const std::string& path) {
+    if (going() && !files_.Remove(path)) Fail(Result::kFailed, path);
+  }
+
+  void RemoveFresh(const std::string& fresh) {
+    if (Stands(fresh) && NoLink(fresh)) Remove(fresh);
+  }
+
+  // Puts one boot file's old version back, from wherever the swap left it.
+  void PutBack(const ReplacedNames& names) {
+    const std::string destination = OnFloppy(names.destination);
+    const std::string fresh = OnFloppy(names.fresh);
+    const std::string kept = OnFloppy(names.kept);
+    // Without its temporary, the new file stands at the destination, unless
+    // putting back got through already: then nothing is kept aside, or,
+    // where nothing stood before, nothing stands at the destination.
+    if (going() && !files_.ExistsExactly(fresh)) {
+      if (!Stands(names.replaces ? kept : destination)) return;
+      if (Holds(destination, names.new_sum)) Rename(destination, fresh, destination);
+    }
+    if (names.replaces && going() && !files_.ExistsExactly(destination) && Stands(kept) &&
+        Holds(kept, names.old_sum)) {
+      Rename(kept, destination, destination);
+    }
+    if (Stands(fresh) && NoLink(fresh) && Holds(fresh, names.new_sum)) Remove(fresh);
+  }
+
+  // Where a rename that was cut short left two names on one file (the
+  // destination and a temporary, holding what the record says), keeps the
+  // destination's. A platform that cannot see that the two are one file
+  // stops here: the user mends the disk.
+  void MendTwins(const ReplacedNames& names) {
+    const std::string destination = OnFloppy(names.destination);
+    const std::string fresh = OnFloppy(names.fresh);
+    const std::string kept = OnFloppy(names.kept);
+    if (!slot_.summed || !Stands(destination) || !Stands(fresh) ||
+        (names.replaces && !Stands(kept))) {
+      return;
+    }
+    FileSum at_destination;
+    if (SumUpFile(files_, destination, at_destination) != WholeFile::kRead) return;
+    if (at_destination == names.new_sum && Twin(destination, fresh, names.new_sum)) return;
+    if (names.replaces && at_destination == names.old_sum) Twin(destination, kept, names.old_sum);
+  }
+
+  // True when `other` was `destination`'s twin and is gone, or when the
+  // finishing stopped.
+  bool Twin(const std::string& destination, const std::string& other, const FileSum& sum) {
+    if (!NoLink(other)) return true;
+    FileSum at_other;
+    if (SumUpFile(files_, other, at_other) != WholeFile::kRead || at_other != sum) return false;
+    switch (files_.DropTwin(destination, other)) {
+      case dosfs::Twins::kDropped: return true;
+      case dosfs::Twins::kNotTwins: return false;
+      case dosfs::Twins::kUnseen: break;
+    }
+    files_.Tell("startwright: " + SpelledAsFound(destination) + " and " + SpelledAsFound(other) +
+                " share their clusters (a rename was cut short): run the host startwright on the "
+                "image, or chkdsk /f");
+    Fail(Result::kStopped, destination);
+    return true;
+  }
+
+  std::string SpelledAsFound(const std::string& path) {
+    std::string name = files_.FoundName(path);
+    return name.empty() ? path : "a:\\" + name;
+  }
+
+  dosfs::DosFiles& files_;
+  const RecordSlot& slot_;
+  Finished finished_;
+};
 
 }  // namespace
 
@@ -80,38 +212,23 @@ bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {
   return true;
 }
 
-bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names) {
+bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last) {
   const std::string destination = OnFloppy(names.destination);
-  return (!names.replaces || Move(files, destination, OnFloppy(names.kept))) &&
-         Move(files, OnFloppy(names.fresh), destination);
+  if (names.replaces && !Move(files, destination, OnFloppy(names.kept))) return false;
+  if (!files.Rename(OnFloppy(names.fresh), destination)) return false;
+  if (last) dosfs::ProgramEnd::HoldInterrupts(true);
+  return Committed(files, destination);
 }
 
-std::string FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
-  switch (slot.phase) {
-    case Phase::kWriting:
-      for (const ReplacedNames& names : slot.files) {
-        if (!RemoveIfThere(files, OnFloppy(names.fresh))) return OnFloppy(names.fresh);
-      }
-      break;
-    case Phase::kSwapping:
-      // Newest first: the system file may be part-way, the start-up file whole.
-      for (int at = 1; at >= 0; --at) {
-        if (!PutBack(files, slot.files[at])) return OnFloppy(slot.files[at].destination);
-      }
-      break;
-    case Phase::kDone:
-      for (const ReplacedNames& names : slot.files) {
-        if (names.replaces && !RemoveIfThere(files, OnFloppy(names.kept))) {
-          return OnFloppy(names.kept);
-        }
-      }
-      break;
-  }
-  const std::string floppy(kStartupFile.destination);
-  return Committed(files, floppy) ? "" : floppy;
+Finished MendCutRenames(dosfs::DosFiles& files, const RecordSlot& slot) {
+  return Finisher(files, slot).Mend();
 }
 
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot) {
+Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
+  return Finisher(files, slot).Run();
+}
+
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& uncommitted) {
   bool all_gone = true;
   std::string removed;
   for (const ReplacedNames& names : slot.files) {
@@ -119,15 +236,13 @@ bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot) {
     const std::string kept = OnFloppy(names.kept);
     if (files.Remove(kept)) {
       removed = kept;
-      continue;
+    } else if (files.ExistsExactly(kept)) {
+      files.ExplainFailure(dosfs::Action::kRemove, kept);
+      all_gone = false;
     }
-    files.ExplainFailure(dosfs::Action::kRemove, kept);
-    all_gone = false;
   }
-  // A removal that may not have reached the disk is told like one that
-  // failed, and the record stays for the next run.
   if (!removed.empty() && !Committed(files, removed)) {
-    files.ExplainFailure(dosfs::Action::kRemove, removed);
+    uncommitted = removed;
     return false;
   }
   return all_gone;

@@ -17,19 +17,45 @@ std::string OnFloppy(const std::string& name);
 bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot);
 
 // Takes a boot file's two steps of the swap: its old file aside, its new
-// one in place. Returns false when a step is refused.
-bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names);
+// one in place, each committed. Returns false when a step is refused. With
+// `last`, the program's last rename: from its success on, an interrupt
+// waits until the caller lets it come.
+bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last);
+
+// How finishing a replacement from its record went.
+struct Finished {
+  enum class Result {
+    kDone,         // every step taken and committed
+    kUncommitted,  // every step taken, but a commit failed: the record stays
+    kFailed,       // a step was refused
+    kStopped,      // a file is not the one the record names, or is a link: told on
+                   // standard error, and nothing more touched
+  };
+  Result result = Result::kDone;
+  std::string path;  // the file of the step, or of the commit, that failed
+};
+
+// Where a swap that `slot` records was cut short in the middle of a
+// rename that left the destination and a temporary on one file (each
+// holding what the record says), drops the temporary's name; where the
+// platform cannot tell, stops with a line to the user. The first step of
+// finishing an earlier run: a drive with such names is damaged otherwise.
+Finished MendCutRenames(dosfs::DosFiles& files, const RecordSlot& slot);
 
 // Finishes a replacement that ended at the phase `slot` says, acting only on
 // the names it lists, each exactly as spelled: before the swap the
-// temporaries go; during it the old files are put back; once both new files
-// stand, the kept old ones go. Every step can be taken again after a crash
-// part-way. Returns the path of the step that failed, or empty.
-std::string FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot);
+// temporaries go, whatever they hold; during it the old files are put back;
+// once both new files stand, the kept old ones go. Where the record knows
+// what its files hold, a file is checked before it is renamed or removed.
+// A failed commit does not stop the steps after it. Every step can be taken
+// again after a crash part-way.
+Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot);
 
-// Removes the kept old files of a replacement whose new files stand, each
-// failure told to the user. False when some are left.
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot);
+// Removes the kept old files of this invocation's replacement, whose new
+// files stand, each failure told to the user, and commits the removals.
+// False when some are left, or when their removal could not be committed
+// (`uncommitted` then names the commit that failed).
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& uncommitted);
 
 }  // namespace builder
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "builder/file_sum.h"
 #include "dosfs/dos_files.h"
 
 namespace builder {
@@ -21,12 +22,6 @@ enum class WholeFile {
 WholeFile ReadWholeFile(dosfs::DosFiles& files, std::string_view path, std::size_t limit,
                         std::string& bytes);
 
-// What a file holds, as far as telling it from another goes.
-struct FileSum {
-  std::uint64_t length = 0;
-  std::uint32_t checksum = 0;
-  friend bool operator==(const FileSum&, const FileSum&) = default;
-};
 // Reads the whole file at `path` and sums it up.
 WholeFile SumUpFile(dosfs::DosFiles& files, std::string_view path, FileSum& sum);
 

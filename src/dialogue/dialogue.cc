@@ -114,7 +114,6 @@ void RunStartwright(dosfs::DosFiles& files) {
 
   builder::Answers answers = AskQuestions(console, keyboard);
   AnnounceBootFile(console, builder::kStartupFile);
-  guard.TakeFloppy();
   // Only the system file's menu flag decides the warning.
   builder::BuildBootFile(files, console, guard, lists, builder::kStartupFile, answers);
   AnnounceBootFile(console, builder::kSystemFile);

@@ -35,6 +35,15 @@ enum class Action {
   kInUse,        // the record names a run of another machine or platform
   kReadBack,     // a file reads back different from what was written
   kRemove,       // a file the program meant to remove is left (not a report)
+  kKeepRecord,   // the record stays for the next run: a step or its commit failed
+  kTold,         // the program has told the user itself: nothing to add
+};
+
+// What DropTwin found.
+enum class Twins {
+  kDropped,   // the two names were one file's: the second is gone, the file kept
+  kNotTwins,  // they are two files (or not both there)
+  kUnseen,    // the platform cannot tell which clusters a name holds
 };
 
 // What tells one state of a file from another: its size, when it last
@@ -78,6 +87,11 @@ class DosFiles {
   // name, locked by another program, a write-protected drive) or the
   // temporary cannot be created; nothing is changed then.
   virtual Handle CreateReplacement(std::string_view path, std::string_view temporary) = 0;
+
+  // Opens the existing regular file at exactly `path` for writing in place:
+  // its length and bytes stay as they are until written over. Never creates
+  // a file and never follows a link. Returns kNoHandle when refused.
+  virtual Handle OpenForUpdate(std::string_view path) = 0;
 
   // Reads up to `size` bytes. Returns the count read, 0 at the end of the
   // file (and at every read after it), or -1 when the device reports an
@@ -130,6 +144,23 @@ class DosFiles {
   // anyway; on a host the last name must be spelled exactly so.
   virtual bool ExistsExactly(std::string_view path) = 0;
 
+  // True when the entry at exactly `path` is a link (a symbolic link, or
+  // anything the system would follow to another place). DOS has none.
+  virtual bool IsLink(std::string_view path) {
+    static_cast<void>(path);
+    return false;
+  }
+
+  // Where the entries at exactly `keep` and `drop` are two names of one
+  // file, as a rename cut short between writing the new name and removing
+  // the old can leave them on a FAT disk, removes the name `drop` without
+  // freeing what the file holds.
+  virtual Twins DropTwin(std::string_view keep, std::string_view drop) {
+    static_cast<void>(keep);
+    static_cast<void>(drop);
+    return Twins::kNotTwins;
+  }
+
   // Gives the entry at exactly `from` the name `to` on the same drive,
   // where nothing may stand at exactly that name; a link is moved as a
   // link. Returns false when refused; nothing changes then.
@@ -147,10 +178,13 @@ class DosFiles {
 
   // Whether the drive that holds `path` can take writes: false, with the
   // reason noted against `path`, where the structures every write needs
-  // are damaged, so that the run stops before it changes anything. Most
-  // drives know of no such thing.
-  virtual bool ReadyForWriting(std::string_view path) {
+  // are damaged, so that the run stops before it changes anything. Space
+  // marked in use that no file holds is damage too, unless `after_cut`: a
+  // run cut short left it, and RepairDrive frees it. Most drives know of no
+  // such thing.
+  virtual bool ReadyForWriting(std::string_view path, bool after_cut) {
     (void)path;
+    (void)after_cut;
     return true;
   }
 
@@ -188,6 +222,10 @@ class DosFiles {
     static_cast<void>(failed);
     static_cast<void>(path);
   }
+
+  // Tells the user one line of the program's own, on standard error where
+  // the platform has one.
+  virtual void Tell(std::string_view line) { static_cast<void>(line); }
 
  protected:
   explicit DosFiles(const Sizes& sizes) : sizes_(sizes) {}

@@ -50,6 +50,10 @@ void FakeDosFiles::SetDevice(const std::string& path) {
   Set(Key(path), Entry{"", Kind::kDevice, LastName(path)});
 }
 
+void FakeDosFiles::SetLink(const std::string& path, std::string contents) {
+  Set(Key(path), Entry{std::move(contents), Kind::kLink, LastName(path)});
+}
+
 bool FakeDosFiles::FolderOfExists(const std::string& key) const {
   std::size_t last = key.rfind('\\');
   if (last == std::string::npos) return key.find(':') == std::string::npos;  // the current directory
@@ -76,6 +80,7 @@ std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const
     if (!key.starts_with(prefix)) continue;
     contents[key] = entry.kind == Kind::kFolder   ? "<folder>"
                     : entry.kind == Kind::kDevice ? "<device>"
+                    : entry.kind == Kind::kLink   ? "<link to " + entry.contents + ">"
                                                   : entry.contents;
   }
   return contents;
@@ -142,7 +147,7 @@ bool FakeDosFiles::Operation(bool interrupt_point) {
     return false;
   }
   if (interrupt_at_ != 0 && operations_ >= interrupt_at_ && interrupt_point &&
-      !ProgramEnd::under_way()) {
+      ProgramEnd::may_interrupt()) {
     interrupt_at_ = 0;
     ProgramEnd::CleanUpForInterrupt();
     EndProcess(kInterrupted);
@@ -172,7 +177,9 @@ Handle FakeDosFiles::OpenExisting(std::string_view path) {
   if (!Operation()) return kNoHandle;
   std::string key = Key(path);
   auto found = entries_.find(key);
-  if (found == entries_.end() || found->second.kind != Kind::kFile || FaultsOf(key).refuse_open) {
+  if (found == entries_.end() ||
+      (found->second.kind != Kind::kFile && found->second.kind != Kind::kLink) ||
+      FaultsOf(key).refuse_open) {
     log_.push_back("refused read " + key);
     return kNoHandle;
   }
@@ -185,7 +192,7 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
   std::string key = Key(path);
   std::string temporary_key = Key(temporary);
   auto found = entries_.find(key);
-  if ((found != entries_.end() && found->second.kind != Kind::kFile) ||
+  if ((found != entries_.end() && found->second.kind != Kind::kFile && found->second.kind != Kind::kLink) ||
       FaultsOf(key).refuse_open || !FolderOfExists(key) || !FolderOfExists(temporary_key) ||
       entries_.count(temporary_key) != 0) {
     log_.push_back("refused replace " + key);
@@ -194,6 +201,25 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
   log_.push_back("replace " + key + " by " + temporary_key);
   entries_[temporary_key] = Entry{"", Kind::kFile, LastName(temporary)};
   return Open(OpenFile{temporary_key, key, true});
+}
+
+Handle FakeDosFiles::OpenForUpdate(std::string_view path) {
+  if (!Operation()) return kNoHandle;
+  std::string key = Key(path);
+  auto found = entries_.find(key);
+  if (found == entries_.end() || found->second.kind != Kind::kFile || FaultsOf(key).refuse_open ||
+      OpenForWriting(key)) {
+    log_.push_back("refused update " + key);
+    return kNoHandle;
+  }
+  log_.push_back("update " + key);
+  return Open(OpenFile{key, key, true});
+}
+
+bool FakeDosFiles::IsLink(std::string_view path) {
+  if (!Operation()) return false;
+  auto found = entries_.find(Key(path));
+  return found != entries_.end() && found->second.kind == Kind::kLink;
 }
 
 long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
@@ -402,6 +428,10 @@ OwnerState FakeDosFiles::JudgeOwner(std::string_view mark) {
 
 void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
   if (!current().ended) explained_.emplace_back(failed, std::string(path));
+}
+
+void FakeDosFiles::Tell(std::string_view line) {
+  if (!current().ended) told_.emplace_back(line);
 }
 
 }  // namespace dosfs

@@ -66,6 +66,8 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   void SetFolder(const std::string& path);
   // Something that is neither a file nor a folder, as a DOS device is.
   void SetDevice(const std::string& path);
+  // A link that reads as `contents` (what it leads to) where it is followed.
+  void SetLink(const std::string& path, std::string contents);
   std::optional<std::string> Contents(const std::string& path) const;
   // The last name of the entry at `path` as it was spelled when it was
   // made or renamed, or empty.
@@ -143,9 +145,13 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::size_t open_handles() const { return handles_.size(); }
   bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
   const std::vector<std::pair<Action, std::string>>& explained() const { return explained_; }
+  // The program's own lines for the user (Tell), in order.
+  const std::vector<std::string>& told() const { return told_; }
 
   Handle OpenExisting(std::string_view path) override;
   Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  Handle OpenForUpdate(std::string_view path) override;
+  bool IsLink(std::string_view path) override;
   long Read(Handle handle, char* data, std::size_t size) override;
   std::size_t Write(Handle handle, const char* data, std::size_t size) override;
   CommitResult Commit(Handle handle) override;
@@ -166,11 +172,12 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::string OwnerMark() override;
   OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(Action failed, std::string_view path) override;
+  void Tell(std::string_view line) override;
 
   [[noreturn]] void Exit(int status) override;
 
  private:
-  enum class Kind { kFile, kFolder, kDevice };
+  enum class Kind { kFile, kFolder, kDevice, kLink };
   struct Entry {
     std::string contents;
     Kind kind = Kind::kFile;
@@ -228,6 +235,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   Handle next_handle_ = 5;
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
+  std::vector<std::string> told_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;
   std::uint64_t changes_ = 0;

@@ -10,6 +10,7 @@ namespace {
 ProcessExit* g_exit = nullptr;
 Cleanup* g_cleanup = nullptr;
 bool g_under_way = false;
+bool g_held = false;
 
 void RunCleanupOnce() {
   if (g_under_way) return;
@@ -22,12 +23,14 @@ void RunCleanupOnce() {
 ProgramEnd::ProgramEnd(ProcessExit& exit)
     : outer_exit_(std::exchange(g_exit, &exit)),
       outer_cleanup_(std::exchange(g_cleanup, nullptr)),
-      outer_under_way_(std::exchange(g_under_way, false)) {}
+      outer_under_way_(std::exchange(g_under_way, false)),
+      outer_held_(std::exchange(g_held, false)) {}
 
 ProgramEnd::~ProgramEnd() {
   g_exit = outer_exit_;
   g_cleanup = outer_cleanup_;
   g_under_way = outer_under_way_;
+  g_held = outer_held_;
 }
 
 void ProgramEnd::SetCleanup(Cleanup* cleanup) { g_cleanup = cleanup; }
@@ -43,5 +46,9 @@ void ProgramEnd::End(int status) {
 void ProgramEnd::CleanUpForInterrupt() { RunCleanupOnce(); }
 
 bool ProgramEnd::under_way() { return g_under_way; }
+
+void ProgramEnd::HoldInterrupts(bool hold) { g_held = hold; }
+
+bool ProgramEnd::may_interrupt() { return !g_under_way && !g_held; }
 
 }  // namespace dosfs

@@ -55,10 +55,18 @@ class ProgramEnd {
   // True once an end has begun.
   static bool under_way();
 
+  // While held, an interrupt from outside waits: the step under way and the
+  // one that makes it durable belong together (the last file put in place
+  // and the record that says so). An end (a report) still comes at once.
+  static void HoldInterrupts(bool hold);
+  // Whether an interrupt may be acted on now: no end under way, none held.
+  static bool may_interrupt();
+
  private:
   ProcessExit* outer_exit_;
   Cleanup* outer_cleanup_;
   bool outer_under_way_;
+  bool outer_held_;
 };
 
 }  // namespace dosfs

@@ -1,7 +1,7 @@
 #include "fatfs/boot_sector.h"
 
 #include "fatfs/byte_order.h"
-#include "fatfs/number_text.h"
+#include "textio/number_text.h"
 
 namespace fatfs {
 namespace {
@@ -23,13 +23,13 @@ std::string HexByte(std::uint8_t value) {
 // The fields that are wrong whatever the rest of the BPB says.
 std::string FieldProblem(const Bpb& bpb) {
   if (!PowerOfTwoIn(bpb.bytes_per_sector, 512, 4096))
-    return Decimal(bpb.bytes_per_sector) + " bytes per sector";
+    return textio::Decimal(bpb.bytes_per_sector) + " bytes per sector";
   if (!PowerOfTwoIn(bpb.sectors_per_cluster, 1, 128))
-    return Decimal(bpb.sectors_per_cluster) + " sectors per cluster";
+    return textio::Decimal(bpb.sectors_per_cluster) + " sectors per cluster";
   if (bpb.bytes_per_sector * bpb.sectors_per_cluster > kLargestCluster)
-    return Decimal(bpb.bytes_per_sector * bpb.sectors_per_cluster) + "-byte clusters";
+    return textio::Decimal(bpb.bytes_per_sector * bpb.sectors_per_cluster) + "-byte clusters";
   if (bpb.reserved_sectors == 0) return "no reserved sector";
-  if (bpb.fat_count == 0 || bpb.fat_count > 2) return Decimal(bpb.fat_count) + " FATs";
+  if (bpb.fat_count == 0 || bpb.fat_count > 2) return textio::Decimal(bpb.fat_count) + " FATs";
   // F0 and F8 to FF are the media bytes DOS ever wrote.
   if (bpb.media != 0xF0 && bpb.media < 0xF8) return "media byte " + HexByte(bpb.media);
   if (bpb.total_sectors_16 == 0 && bpb.total_sectors_32 == 0) return "a size of 0 sectors";
@@ -40,12 +40,12 @@ std::string FieldProblem(const Bpb& bpb) {
 // The root cluster and the FSInfo sector, which only FAT32 has.
 std::string Fat32Problem(const Bpb& bpb, VolumeLayout& layout) {
   if (bpb.root_cluster < 2 || bpb.root_cluster > layout.cluster_count + std::uint64_t{1})
-    return "root folder cluster " + Decimal(bpb.root_cluster) + " outside the volume";
+    return "root folder cluster " + textio::Decimal(bpb.root_cluster) + " outside the volume";
   layout.root_cluster = bpb.root_cluster;
   // 0 and FFFF both say that there is no FSInfo sector.
   std::uint32_t fsinfo = bpb.fsinfo_sector == 0xFFFF ? 0 : bpb.fsinfo_sector;
   if (fsinfo >= layout.reserved_sectors)
-    return "FSInfo sector " + Decimal(fsinfo) + " outside the reserved sectors";
+    return "FSInfo sector " + textio::Decimal(fsinfo) + " outside the reserved sectors";
   layout.fsinfo_sector = fsinfo;
   return "";
 }
@@ -63,7 +63,7 @@ std::uint64_t FatBytesNeeded(FatType type, std::uint64_t clusters) {
 // What is wrong with a FAT type decided by the cluster count, given the
 // fields that only FAT32, or only FAT12 and FAT16, may use.
 std::string TypeProblem(const VolumeLayout& layout, std::uint64_t clusters, bool fat32_fields) {
-  std::string count = Decimal(clusters) + " clusters";
+  std::string count = textio::Decimal(clusters) + " clusters";
   if (layout.type == FatType::kFat32) {
     if (layout.root_entries != 0) return "a fixed root folder with " + count + ", which are FAT32";
     if (!fat32_fields) return "a FAT12 or FAT16 FAT size with " + count + ", which are FAT32";
@@ -96,8 +96,8 @@ std::string SizeClusters(VolumeLayout& layout, bool fat32_fields) {
   if (!problem.empty()) return problem;
   if (FatBytesNeeded(layout.type, clusters) >
       std::uint64_t{layout.sectors_per_fat} * layout.bytes_per_sector)
-    return "a FAT of " + Decimal(layout.sectors_per_fat) + " sectors, too small for its " +
-           Decimal(clusters) + " clusters";
+    return "a FAT of " + textio::Decimal(layout.sectors_per_fat) + " sectors, too small for its " +
+           textio::Decimal(clusters) + " clusters";
   layout.cluster_count = static_cast<std::uint32_t>(clusters);
   return "";
 }

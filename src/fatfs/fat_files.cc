@@ -50,6 +50,19 @@ FatError FatVolume::OpenForReading(const FoundEntry& found, FileId& id) {
   return FatError::kNone;
 }
 
+FatError FatVolume::OpenForUpdate(const FoundEntry& found, FileId& id) {
+  if (FatError error = CheckForWriting(); error != FatError::kNone) return error;
+  if (FatError error = OpenForReading(found, id); error != FatError::kNone) return error;
+  OpenFile& file = open_[id];
+  if (file.damage != FatError::kNone) {
+    const FatError damage = file.damage;
+    open_.erase(id);
+    return damage;
+  }
+  file.writable = true;
+  return FatError::kNone;
+}
+
 FatError FatVolume::Read(FileId id, char* data, std::size_t size, std::size_t& count) {
   count = 0;
   OpenFile* file = Opened(id);

@@ -50,6 +50,8 @@ class FatVolume {
   FatError HoldsSystemFiles(bool& holds);
 
   FatError OpenForReading(const FoundEntry& found, FileId& id);
+  // The file at `found` for writing in place, within and past its size.
+  FatError OpenForUpdate(const FoundEntry& found, FileId& id);
   // A new empty file at `name`, where nothing stands, with room left
   // before its entry for a long name of `reserved_parts` entries.
   FatError Create(std::string_view name, std::uint8_t attributes, std::size_t reserved_parts,

@@ -5,7 +5,7 @@
 #include "fatfs/boot_sector.h"
 #include "fatfs/floppy_formats.h"
 #include "fatfs/foreign_formats.h"
-#include "fatfs/number_text.h"
+#include "textio/number_text.h"
 #include "fatfs/partition_table.h"
 #include "fatfs/refusals.h"
 #include "fatfs/vhd_footer.h"
@@ -61,8 +61,8 @@ Recognition RecognizePartitioned(BlockFile& file, std::uint64_t size, const Part
       std::uint64_t{boot.layout.total_sectors} * boot.layout.bytes_per_sector;
   std::uint64_t partition_bytes = entry.sector_count * kPartitionSectorBytes;
   if (volume_bytes > partition_bytes)
-    return RefuseDamaged("a volume of " + Decimal(volume_bytes) + " bytes in a partition of " +
-                             Decimal(partition_bytes) + " bytes",
+    return RefuseDamaged("a volume of " + textio::Decimal(volume_bytes) + " bytes in a partition of " +
+                             textio::Decimal(partition_bytes) + " bytes",
                          true, name);
   return Place(boot.layout, offset, size, name);
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fatfs/number_text.h"
+#include "textio/number_text.h"
 
 namespace fatfs {
 namespace {
@@ -82,8 +82,8 @@ Recognition RefuseDamaged(const std::string& problem, bool in_partition, const s
 }
 
 Recognition RefuseTruncated(std::uint64_t needed, std::uint64_t size, const std::string& name) {
-  return Refusal("a truncated disk image (its FAT volume needs " + Decimal(needed) +
-                     " bytes, the image has " + Decimal(size) + ")",
+  return Refusal("a truncated disk image (its FAT volume needs " + textio::Decimal(needed) +
+                     " bytes, the image has " + textio::Decimal(size) + ")",
                  "copy the whole image again, or make a fresh floppy image: " +
                      FloppyBeside(name));
 }
@@ -95,7 +95,7 @@ Recognition RefuseAmbiguousFloppy(const std::string& name) {
 
 Recognition RefuseTooSmall(std::uint64_t size, const std::string& name) {
   if (size == 0) return Refusal("an empty file", FreshFloppyInPlace(name));
-  return Refusal("too small to be a disk image (" + Decimal(size) + " bytes)",
+  return Refusal("too small to be a disk image (" + textio::Decimal(size) + " bytes)",
                  "give a folder or a disk image, such as a fresh floppy image: " +
                      FloppyBeside(name));
 }

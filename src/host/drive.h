@@ -55,6 +55,9 @@ class Drive {
   virtual bool Inspect(const Place& place, Entry& entry, std::string& reason) = 0;
   // Opens the regular file at `place` for reading.
   virtual std::optional<File> Open(const Place& place, std::string& reason) = 0;
+  // Opens the regular file at `place` itself (never what a link leads to)
+  // for writing in place.
+  virtual std::optional<File> OpenForUpdate(const Place& place, std::string& reason) = 0;
   // Creates a new file at `place`, where nothing stands, taking over what
   // a new file takes from `replaced`.
   virtual std::optional<File> Create(const Place& place, const Entry& replaced,
@@ -80,10 +83,22 @@ class Drive {
   // have changed them.
   virtual void Forget() = 0;
   // Whether the drive's file system can take writes; a folder drive's
-  // always can, as far as the program can tell before it writes.
-  virtual bool ReadyForWriting(std::string& reason) {
+  // always can, as far as the program can tell before it writes. Space
+  // marked in use that no file holds counts as damage unless `after_cut`.
+  virtual bool ReadyForWriting(bool after_cut, std::string& reason) {
+    (void)after_cut;
     (void)reason;
     return true;
+  }
+  // Where the entries at `keep` and `drop` are two names of one file (a
+  // rename cut short on a FAT disk), removes `drop`'s name and keeps the
+  // file. False where they are not; `reason` then says why where the drive
+  // could not tell. A folder drive's names are never such twins.
+  virtual bool DropTwin(const Place& keep, const Place& drop, std::string& reason) {
+    (void)keep;
+    (void)drop;
+    (void)reason;
+    return false;
   }
   // Puts right what a run cut short can leave in the drive's file system
   // beyond its files; a folder drive has nothing of the kind.

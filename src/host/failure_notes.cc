@@ -16,7 +16,9 @@ const char* Verb(dosfs::Action failed) {
     case dosfs::Action::kNotARecord: return "create";
     case dosfs::Action::kRemove: return "remove";
     case dosfs::Action::kAllocate:
-    case dosfs::Action::kInUse: break;
+    case dosfs::Action::kInUse:
+    case dosfs::Action::kKeepRecord:
+    case dosfs::Action::kTold: break;
   }
   return "use";
 }
@@ -30,6 +32,11 @@ void FailureNotes::Note(std::string_view dos_path, std::string host_path, std::s
 void FailureNotes::NoteSame(std::string_view dos_path, std::string_view other) {
   auto found = notes_.find(dosfs::UpperCaseName(other));
   if (found != notes_.end()) notes_[dosfs::UpperCaseName(dos_path)] = found->second;
+}
+
+std::string FailureNotes::ReasonFor(std::string_view dos_path) const {
+  auto found = notes_.find(dosfs::UpperCaseName(dos_path));
+  return found != notes_.end() ? found->second.reason : "failed";
 }
 
 std::string FailureNotes::Explanation(dosfs::Action failed, std::string_view dos_path) const {

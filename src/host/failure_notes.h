@@ -18,6 +18,8 @@ class FailureNotes {
   void Note(std::string_view dos_path, std::string host_path, std::string reason);
   // What was noted for `other` stands for `dos_path` too.
   void NoteSame(std::string_view dos_path, std::string_view other);
+  // The reason noted for `dos_path`, or "failed" where none was.
+  std::string ReasonFor(std::string_view dos_path) const;
   // "startwright: cannot open|read|write PATH (HOST PATH): REASON", or
   // "startwright: not enough memory for PATH".
   std::string Explanation(dosfs::Action failed, std::string_view dos_path) const;

@@ -19,6 +19,10 @@ std::optional<Drive::File> FolderDrive::Open(const Place& place, std::string& re
   return system_.OpenForReading(place.host_path, reason);
 }
 
+std::optional<Drive::File> FolderDrive::OpenForUpdate(const Place& place, std::string& reason) {
+  return system_.OpenForUpdate(place.host_path, reason);
+}
+
 std::optional<Drive::File> FolderDrive::Create(const Place& place, const Entry& replaced,
                                                std::string& reason) {
   std::optional<File> file = system_.CreateExclusively(place.host_path, replaced, reason);

@@ -22,6 +22,7 @@ class FolderDrive : public Drive {
   Place Find(const std::vector<std::string>& names, bool exact_last) override;
   bool Inspect(const Place& place, Entry& entry, std::string& reason) override;
   std::optional<File> Open(const Place& place, std::string& reason) override;
+  std::optional<File> OpenForUpdate(const Place& place, std::string& reason) override;
   std::optional<File> Create(const Place& place, const Entry& replaced,
                              std::string& reason) override;
   long Read(File file, char* data, std::size_t size, bool interruptible,

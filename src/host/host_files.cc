@@ -12,7 +12,7 @@ using dosfs::Handle;
 using dosfs::kNoHandle;
 using Status = Place::Status;
 
-bool Interruptible() { return !dosfs::ProgramEnd::under_way(); }
+bool Interruptible() { return dosfs::ProgramEnd::may_interrupt(); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ HostFiles::HostFiles(Drives drives, HostSystem& system)
       standard_output_{nullptr, system.StandardOutput(), "", ""} {}
 
 void HostFiles::ActOnInterrupt() {
-  if (!system_.InterruptPending() || dosfs::ProgramEnd::under_way()) return;
+  if (!system_.InterruptPending() || !dosfs::ProgramEnd::may_interrupt()) return;
   dosfs::ProgramEnd::CleanUpForInterrupt();
   system_.ExitAfterInterrupt();
 }
@@ -121,6 +121,20 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
     return kNoHandle;
   }
   return Add({fresh->drive, *file, std::string(path), fresh->place.host_path});
+}
+
+Handle HostFiles::OpenForUpdate(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
+  if (!found) return kNoHandle;
+  std::string reason = system_.ReasonFor(Trouble::kNoSuchFile);
+  std::optional<Drive::File> file;
+  if (found->place.status == Status::kExists) file = found->drive->OpenForUpdate(found->place, reason);
+  if (!file) {
+    failures_.Note(path, found->place.host_path, std::move(reason));
+    return kNoHandle;
+  }
+  return Add({found->drive, *file, std::string(path), found->place.host_path});
 }
 
 long HostFiles::Read(Handle handle, char* data, std::size_t size) {
@@ -238,6 +252,29 @@ bool HostFiles::ExistsExactly(std::string_view path) {
   return found && found->place.status == Status::kExists;
 }
 
+bool HostFiles::IsLink(std::string_view path) {
+  ActOnInterrupt();
+  std::optional<Located> found = Resolve(path, Lookup::kExact);
+  if (!found || found->place.status != Status::kExists) return false;
+  Entry entry;
+  std::string reason;
+  return found->drive->Inspect(found->place, entry, reason) && entry.kind == Entry::Kind::kLink;
+}
+
+dosfs::Twins HostFiles::DropTwin(std::string_view keep, std::string_view drop) {
+  ActOnInterrupt();
+  std::optional<Located> kept = Resolve(keep, Lookup::kExact);
+  std::optional<Located> dropped = Resolve(drop, Lookup::kExact);
+  if (!kept || !dropped || kept->drive != dropped->drive ||
+      kept->place.status != Status::kExists || dropped->place.status != Status::kExists) {
+    return dosfs::Twins::kNotTwins;
+  }
+  std::string reason;
+  if (kept->drive->DropTwin(kept->place, dropped->place, reason)) return dosfs::Twins::kDropped;
+  if (!reason.empty()) failures_.Note(drop, dropped->place.host_path, std::move(reason));
+  return dosfs::Twins::kNotTwins;
+}
+
 bool HostFiles::Rename(std::string_view from, std::string_view to) {
   ActOnInterrupt();
   std::optional<Located> source = Resolve(from, Lookup::kExact);
@@ -291,12 +328,12 @@ void HostFiles::SayWaiting(char letter, const Drive& drive) {
                          letter + ": (" + drive.location() + ")");
 }
 
-bool HostFiles::ReadyForWriting(std::string_view path) {
+bool HostFiles::ReadyForWriting(std::string_view path, bool after_cut) {
   ActOnInterrupt();
   std::optional<Located> found = Resolve(path, Lookup::kQuiet);
   if (!found) return true;  // the write itself says why
   std::string reason;
-  if (found->drive->ReadyForWriting(reason)) return true;
+  if (found->drive->ReadyForWriting(after_cut, reason)) return true;
   failures_.Note(path, found->place.host_path, std::move(reason));
   return false;
 }
@@ -351,7 +388,15 @@ dosfs::OwnerState HostFiles::JudgeOwner(std::string_view mark) {
   return state;
 }
 
+void HostFiles::Tell(std::string_view line) { system_.WriteErrorLine(std::string(line)); }
+
 void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
+  if (failed == dosfs::Action::kTold) return;
+  if (failed == dosfs::Action::kKeepRecord) {
+    system_.WriteErrorLine("startwright: a:\\STARTWR.REC is kept (" + failures_.ReasonFor(path) +
+                           "): the next run finishes what this one could not");
+    return;
+  }
   if (failed == dosfs::Action::kInUse) {
     std::optional<ProcessMark> owner = ParseMark(foreign_owner_);
     system_.WriteErrorLine(
@@ -364,7 +409,7 @@ void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
     std::optional<Located> found = Resolve(path, Lookup::kQuiet);
     failures_.Note(path, found ? found->place.host_path : "",
                    failed == dosfs::Action::kNotARecord
-                       ? "not a startwright record"
+                       ? "not a startwright record; rename or remove it"
                        : "it reads back different from what was written");
   }
   system_.WriteErrorLine(failures_.Explanation(failed, path));

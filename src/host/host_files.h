@@ -37,6 +37,7 @@ class HostFiles : public dosfs::DosFiles {
 
   dosfs::Handle OpenExisting(std::string_view path) override;
   dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  dosfs::Handle OpenForUpdate(std::string_view path) override;
   long Read(dosfs::Handle handle, char* data, std::size_t size) override;
   std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
   dosfs::CommitResult Commit(dosfs::Handle handle) override;
@@ -47,16 +48,19 @@ class HostFiles : public dosfs::DosFiles {
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
+  bool IsLink(std::string_view path) override;
+  dosfs::Twins DropTwin(std::string_view keep, std::string_view drop) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
-  bool ReadyForWriting(std::string_view path) override;
+  bool ReadyForWriting(std::string_view path, bool after_cut) override;
   bool RepairDrive(std::string_view path) override;
   bool LockDrive(char drive) override;
   void WaitForDrive(char drive) override;
   std::string OwnerMark() override;
   dosfs::OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(dosfs::Action failed, std::string_view path) override;
+  void Tell(std::string_view line) override;
 
  private:
   struct Located {

@@ -139,6 +139,11 @@ class HostSystem : public dosfs::ProcessExit {
   // else at the name is refused with kNotARegularFile.
   virtual std::optional<SystemHandle> OpenForReading(const std::string& path,
                                                      std::string& reason) = 0;
+  // Opens the existing regular file at `path` itself for writing in place,
+  // its length and bytes as they are; a link at the name is refused, not
+  // followed.
+  virtual std::optional<SystemHandle> OpenForUpdate(const std::string& path,
+                                                    std::string& reason) = 0;
   // Creates `path`, which must not exist, for writing, with what the new
   // file takes over from `replaced`.
   virtual std::optional<SystemHandle> CreateExclusively(const std::string& path,

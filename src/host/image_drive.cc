@@ -97,6 +97,18 @@ std::optional<Drive::File> ImageDrive::Open(const Place& place, std::string& rea
   return id;
 }
 
+std::optional<Drive::File> ImageDrive::OpenForUpdate(const Place& place, std::string& reason) {
+  fatfs::FoundEntry found;
+  if (!MayWrite(reason) || !Located(place, found, reason)) return std::nullopt;
+  if (found.entry.attributes & (fatfs::attribute::kFolder | fatfs::attribute::kReadOnly)) {
+    reason = std::string(kNotARegularFile);
+    return std::nullopt;
+  }
+  fatfs::FatVolume::FileId id = 0;
+  if (!Succeeded(volume_.OpenForUpdate(found, id), reason)) return std::nullopt;
+  return id;
+}
+
 std::optional<Drive::File> ImageDrive::Create(const Place& place, const Entry& replaced,
                                               std::string& reason) {
   if (!MayWrite(reason)) return std::nullopt;
@@ -170,7 +182,7 @@ LockResult ImageDrive::Lock(bool wait) {
   return result;
 }
 
-bool ImageDrive::ReadyForWriting(std::string& reason) {
+bool ImageDrive::ReadyForWriting(bool /*after_cut*/, std::string& reason) {
   return MayWrite(reason) && Succeeded(volume_.CheckForWriting(), reason);
 }
 

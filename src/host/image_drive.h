@@ -23,6 +23,7 @@ class ImageDrive : public Drive {
   Place Find(const std::vector<std::string>& names, bool exact_last) override;
   bool Inspect(const Place& place, Entry& entry, std::string& reason) override;
   std::optional<File> Open(const Place& place, std::string& reason) override;
+  std::optional<File> OpenForUpdate(const Place& place, std::string& reason) override;
   std::optional<File> Create(const Place& place, const Entry& replaced,
                              std::string& reason) override;
   long Read(File file, char* data, std::size_t size, bool interruptible,
@@ -38,7 +39,7 @@ class ImageDrive : public Drive {
   bool Remove(const Place& place, std::string& reason) override;
   LockResult Lock(bool wait) override;
   void Forget() override { volume_.Forget(); }
-  bool ReadyForWriting(std::string& reason) override;
+  bool ReadyForWriting(bool after_cut, std::string& reason) override;
   bool Repair(std::string& reason) override;
 
   // Whether the volume holds the files DOS starts from; true when that

@@ -144,6 +144,11 @@ Handle Int21Files::CreateReplacement(std::string_view path, std::string_view tem
   return CreateFresh(fresh, kArchive | kept);
 }
 
+Handle Int21Files::OpenForUpdate(std::string_view path) {
+  DosName name(path);
+  return name.valid() && OpensAsFile(name, kOpenForWriting) ? Open(name, kOpenForWriting) : kNoHandle;
+}
+
 long Int21Files::Read(Handle handle, char* data, std::size_t size) {
   Registers call;
   call.ax = 0x3f00;
@@ -266,7 +271,7 @@ dosfs::CommitResult Int21Files::CommitFolder(std::string_view path) {
 
 bool Int21Files::LockDrive(char drive) {
   static_cast<void>(drive);
-  return false;
+  return true;
 }
 
 void Int21Files::WaitForDrive(char drive) {
@@ -278,6 +283,12 @@ dosfs::OwnerState Int21Files::JudgeOwner(std::string_view mark) {
   // A mark is written by a host program, whose processes DOS cannot see.
   static_cast<void>(mark);
   return dosfs::OwnerState::kForeign;
+}
+
+void Int21Files::Tell(std::string_view line) {
+  constexpr dosfs::Handle kStandardError = 2;
+  Write(kStandardError, line.data(), line.size());
+  Write(kStandardError, "\r\n", 2);
 }
 
 void Int21Files::Exit(int status) { runtime::ExitToDos(status); }

@@ -17,6 +17,7 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
 
   dosfs::Handle OpenExisting(std::string_view path) override;
   dosfs::Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
+  dosfs::Handle OpenForUpdate(std::string_view path) override;
   long Read(dosfs::Handle handle, char* data, std::size_t size) override;
   std::size_t Write(dosfs::Handle handle, const char* data, std::size_t size) override;
   dosfs::CommitResult Commit(dosfs::Handle handle) override;
@@ -32,17 +33,23 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
   std::string FoundName(std::string_view path) override;
   // DOS names ignore case: whatever stands at the name stands at exactly it.
   bool ExistsExactly(std::string_view path) override { return Exists(path); }
+  // DOS shows a name's length and bytes, never its clusters.
+  dosfs::Twins DropTwin(std::string_view, std::string_view) override {
+    return dosfs::Twins::kUnseen;
+  }
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
-  // DOS runs one program at a time: there is nothing to lock against, and
-  // nothing else changes the drive while this program waits.
+  // DOS runs one program at a time: the drive is this program's alone, as
+  // if locked, and nothing else changes it while this program waits.
   bool LockDrive(char drive) override;
   void WaitForDrive(char drive) override;
   // A record this program writes names no owner: whatever finds it later
   // finds this program ended. One that names an owner comes from a host.
   std::string OwnerMark() override { return {}; }
   dosfs::OwnerState JudgeOwner(std::string_view mark) override;
+  // On the standard error handle, which DOS gives every program.
+  void Tell(std::string_view line) override;
 
   [[noreturn]] void Exit(int status) override;
 };

@@ -214,6 +214,22 @@ std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
   return fd;
 }
 
+std::optional<SystemHandle> PosixSystem::OpenForUpdate(const std::string& path,
+                                                       std::string& reason) {
+  int fd = OpenAnyLength(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = ErrorText(errno);
+    return std::nullopt;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    reason = host::kNotARegularFile;
+    return std::nullopt;
+  }
+  return fd;
+}
+
 std::optional<SystemHandle> PosixSystem::CreateExclusively(const std::string& path,
                                                            const host::Entry& replaced,
                                                            std::string& reason) {

@@ -213,6 +213,25 @@ std::optional<SystemHandle> WindowsSystem::OpenForReading(const std::string& pat
   return AsSystemHandle(file);
 }
 
+std::optional<SystemHandle> WindowsSystem::OpenForUpdate(const std::string& path,
+                                                         std::string& reason) {
+  // The entry itself: a link at the name is opened as the link, and refused.
+  HANDLE file = ::CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = ErrorText(::GetLastError());
+    return std::nullopt;
+  }
+  host::Entry entry;
+  if (!ReadEntry(file, entry, reason) || entry.kind != host::Entry::Kind::kFile) {
+    ::CloseHandle(file);
+    if (reason.empty()) reason = host::kNotARegularFile;
+    return std::nullopt;
+  }
+  return AsSystemHandle(file);
+}
+
 std::optional<SystemHandle> WindowsSystem::CreateExclusively(const std::string& path,
                                                              const host::Entry& replaced,
                                                              std::string& reason) {

@@ -1,10 +1,10 @@
-#ifndef STARTWRIGHT_FATFS_NUMBER_TEXT_H_
-#define STARTWRIGHT_FATFS_NUMBER_TEXT_H_
+#ifndef STARTWRIGHT_TEXTIO_NUMBER_TEXT_H_
+#define STARTWRIGHT_TEXTIO_NUMBER_TEXT_H_
 
 #include <cstdint>
 #include <string>
 
-namespace fatfs {
+namespace textio {
 
 // The remainder of `number` divided by 10, which it becomes the quotient
 // of. Done in 16-bit steps because 64-bit division needs a run-time helper
@@ -21,8 +21,8 @@ inline unsigned DivideByTen(std::uint64_t& number) {
   return remainder;
 }
 
-// A number in decimal for a message. Written here because the DOS build has
-// no C library to format numbers with.
+// A number in decimal for a message or a record. Written here because the
+// DOS build has no C library to format numbers with.
 inline std::string Decimal(std::uint64_t number) {
   char digits[20];
   int count = 0;
@@ -34,6 +34,13 @@ inline std::string Decimal(std::uint64_t number) {
   return text;
 }
 
-}  // namespace fatfs
+// A 32-bit value as eight upper-case hexadecimal digits.
+inline std::string Hex(std::uint32_t value) {
+  std::string text(8, '0');
+  for (int at = 7; at >= 0; --at, value >>= 4) text[at] = "0123456789ABCDEF"[value & 15];
+  return text;
+}
 
-#endif  // STARTWRIGHT_FATFS_NUMBER_TEXT_H_
+}  // namespace textio
+
+#endif  // STARTWRIGHT_TEXTIO_NUMBER_TEXT_H_

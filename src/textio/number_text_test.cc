@@ -1,11 +1,11 @@
-#include "fatfs/number_text.h"
+#include "textio/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace fatfs {
+namespace textio {
 namespace {
 
 TEST(NumberTextTest, WritesEveryDigitOfSmallAndLargeNumbers) {
@@ -20,5 +20,11 @@ TEST(NumberTextTest, WritesEveryDigitOfSmallAndLargeNumbers) {
   for (const auto& [number, text] : cases) EXPECT_EQ(Decimal(number), text);
 }
 
+TEST(NumberTextTest, WritesEightHexDigits) {
+  EXPECT_EQ(Hex(0), "00000000");
+  EXPECT_EQ(Hex(0xDEADBEEF), "DEADBEEF");
+  EXPECT_EQ(Hex(0x811C9DC5), "811C9DC5");
+}
+
 }  // namespace
-}  // namespace fatfs
+}  // namespace textio
