@@ -57,10 +57,12 @@ bool FloppyGuard::ClearWay() {
     case Kind::kNotARecord: FailToTake(dosfs::Action::kNotARecord, kRecordPath);
     case Kind::kValid: {
       // A record from DOS names no owner: DOS runs one program at a time,
-      // so whoever made it has ended.
-      const dosfs::OwnerState owner = found.slot.owner.empty()
-                                          ? dosfs::OwnerState::kGone
-                                          : files_.JudgeOwner(found.slot.owner);
+      // so whoever made it has ended. One that names this invocation is
+      // what it could not remove of its own.
+      const dosfs::OwnerState owner =
+          found.slot.owner.empty() || found.slot.owner == files_.OwnerMark()
+              ? dosfs::OwnerState::kGone
+              : files_.JudgeOwner(found.slot.owner);
       switch (owner) {
         case dosfs::OwnerState::kForeign: FailToTake(dosfs::Action::kInUse, kRecordPath);
         case dosfs::OwnerState::kRunning: files_.WaitForDrive(kFloppyDrive); break;

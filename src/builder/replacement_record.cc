@@ -89,13 +89,17 @@ ReplacementRecord::Made ReplacementRecord::Placed(std::string_view bytes) {
     return Made::kTaken;
   }
   if (!files_.Rename(kPendingRecordPath, kRecordPath)) {
-    // Another invocation placed its record first, or took ours for a
+    // A rename that seems to fail may have been made (its commit failed);
+    // else another invocation placed its record first, or took ours for a
     // leftover: its turn.
-    if (files_.Exists(kRecordPath) || !files_.ExistsExactly(kPendingRecordPath)) {
-      GiveUp();
-      return Made::kTaken;
+    const bool still_pending = files_.ExistsExactly(kPendingRecordPath);
+    if (!still_pending && ReadsBackAs(bytes)) {
+      state_ = State::kStanding;
+      return Fail(kRecordPath);
     }
-    return Fail(kRecordPath);
+    if (still_pending && !files_.Exists(kRecordPath)) return Fail(kRecordPath);
+    GiveUp();
+    return Made::kTaken;
   }
   state_ = State::kStanding;
   if (files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed) return Fail(kRecordPath);

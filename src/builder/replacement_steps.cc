@@ -58,7 +58,7 @@ class Finisher {
       case Phase::kDone:
         for (const ReplacedNames& names : slot_.files) {
           const std::string kept = OnFloppy(names.kept);
-          if (names.replaces && Stands(kept) && Holds(kept, names.old_sum)) Remove(kept);
+          if (names.replaces && Stands(kept) && Holds(kept, names.old_sum, true)) Remove(kept);
         }
         break;
     }
@@ -84,15 +84,17 @@ class Finisher {
   bool Stands(const std::string& path) { return going() && files_.ExistsExactly(path); }
 
   // Whether the file at `path` holds what the record says it does; where
-  // not, the user is told, and nothing more is touched.
-  bool Holds(const std::string& path, const FileSum& expected) {
+  // not, the user is told, and nothing more is touched. A file `to_remove`
+  // may also be empty: a removal cut short on a FAT disk empties the file
+  // before its name goes, and an empty file loses nothing.
+  bool Holds(const std::string& path, const FileSum& expected, bool to_remove = false) {
     if (!going() || !slot_.summed) return going();
     FileSum sum;
     if (SumUpFile(files_, path, sum) != WholeFile::kRead) {
       Fail(Result::kFailed, path);
       return false;
     }
-    if (sum == expected) return true;
+    if (sum == expected || (to_remove && sum.length == 0)) return true;
     files_.Tell("startwright: " + SpelledAsFound(path) + " is not the file a:\\STARTWR.REC names (" +
                 textio::Decimal(expected.length) + " bytes, checksum " +
                 textio::Hex(expected.checksum) + "): put the floppy right, then remove STARTWR.REC");
@@ -144,7 +146,7 @@ class Finisher {
         Holds(kept, names.old_sum)) {
       Rename(kept, destination, destination);
     }
-    if (Stands(fresh) && NoLink(fresh) && Holds(fresh, names.new_sum)) Remove(fresh);
+    if (Stands(fresh) && NoLink(fresh) && Holds(fresh, names.new_sum, true)) Remove(fresh);
   }
 
   // Where a rename that was cut short left two names on one file (the

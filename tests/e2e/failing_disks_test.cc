@@ -25,8 +25,8 @@ TEST(FailingDisks, AFloppyThatFillsUpAtAnyByteIsLeftAsItWas) {
   // of the three can be the one that finds no room.
   Machine machine;
   std::string startup_lines, system_lines;
-  for (int i = 0; i < 30; ++i) startup_lines += "lh c:\\mouse\\m" + std::to_string(i) + ".com\r\n";
-  for (int i = 0; i < 45; ++i) {
+  for (int i = 0; i < 60; ++i) startup_lines += "lh c:\\mouse\\m" + std::to_string(i) + ".com\r\n";
+  for (int i = 0; i < 60; ++i) {
     system_lines += "devicehigh=c:\\cdrom\\atapi" + std::to_string(i) + ".sys /d:mscd001\r\n";
   }
   machine.dir().Write("c/AUTOEXEC.BAT", startup_lines);

@@ -166,7 +166,9 @@ void FailEachCallInTurn(const ImageMachine& machine, const std::string& call, in
       if (!result.err.empty()) {
         // What is left is what a crash at that point leaves, and the next
         // run puts it right.
-        EXPECT_TRUE(result.err.ends_with("; the next run removes it\n")) << result.err;
+        EXPECT_TRUE(result.err.ends_with("; the next run removes it\n") ||
+                    result.err.ends_with(": the next run finishes what this one could not\n"))
+            << result.err;
         EXPECT_EQ(WorseThanACrashLeaves(machine.floppy().Problems()), "");
         EXPECT_EQ(RunProgram(machine.ImageArguments(), kAnswers).status, 0);
       }

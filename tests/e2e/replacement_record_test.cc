@@ -91,7 +91,7 @@ TEST(ReplacementRecord, AFileAtTheRecordsNameThatIsNoRecordStopsTheRun) {
   EXPECT_EQ(machine.FloppyFolder(), before);
   if (TestedPlatform() == Platform::kPosix) {
     EXPECT_EQ(result.err, "startwright: cannot create a:\\STARTWR.REC (" +
-                              machine.Path("a/STARTWR.REC") + "): not a startwright record\n");
+                              machine.Path("a/STARTWR.REC") + "): not a startwright record; rename or remove it\n");
   }
 }
 
