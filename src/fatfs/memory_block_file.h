@@ -34,7 +34,8 @@ class MemoryBlockFile : public BlockFile {
   static constexpr std::uint64_t kSectorBytes = 512;
 
   MemoryBlockFile() = default;
-  explicit MemoryBlockFile(std::vector<char> bytes) : bytes_(std::move(bytes)), committed_(bytes_) {}
+  explicit MemoryBlockFile(std::vector<char> bytes)
+      : bytes_(std::move(bytes)), committed_(bytes_) {}
   explicit MemoryBlockFile(std::uint64_t size) : bytes_(size, '\0'), committed_(bytes_) {}
 
   std::uint64_t Size() const override { return bytes_.size(); }

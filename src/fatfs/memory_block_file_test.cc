@@ -73,7 +73,7 @@ TEST(MemoryBlockFileTest, CountsCommitsAndTheWritesNotYetCommitted) {
 // The crash states, against the writes replayed on plain bytes: each
 // sector of a state is expected as it stood after one of the writes, or
 // before them all, or torn.
-constexpr int kBefore = -1;  // as it stood before the first write
+constexpr int kOld = -1;  // as it stood before the first write
 constexpr int kTorn = -2;    // bytes that no write put there
 constexpr std::uint64_t kImageBytes = 3 * 512 + 100;  // the last sector cut short
 
@@ -89,7 +89,7 @@ struct CrashCase {
   std::vector<std::uint64_t> pending_sectors;
   std::vector<bool> kept;
   std::optional<std::size_t> torn;
-  std::vector<int> sectors;  // per sector: the write it stands as after, kBefore or kTorn
+  std::vector<int> sectors;  // per sector: the write it stands as after, kOld or kTorn
 };
 
 std::string SectorText(const std::vector<char>& bytes, std::uint64_t sector) {
@@ -99,27 +99,32 @@ std::string SectorText(const std::vector<char>& bytes, std::uint64_t sector) {
 }
 
 const CrashCase kCrashCases[] = {
-    {"a write inside a sector, kept", {{10, "ab"}}, -1, {0}, {true}, {}, {0, kBefore, kBefore, kBefore}},
-    {"a write inside a sector, lost", {{10, "ab"}}, -1, {0}, {false}, {}, {kBefore, kBefore, kBefore, kBefore}},
-    {"a write across a boundary is a change per sector", {{510, "abcd"}}, -1, {0, 1}, {false, true}, {},
-     {kBefore, 0, kBefore, kBefore}},
-    {"a write over three sectors", {{100, std::string(1000, 'x')}}, -1, {0, 1, 2}, {true, false, true}, {},
-     {0, kBefore, 0, kBefore}},
-    {"a later change of a sector over an earlier one", {{0, "a"}, {1, "b"}}, -1, {0, 0}, {true, true}, {},
-     {1, kBefore, kBefore, kBefore}},
-    {"an earlier change kept alone", {{0, "a"}, {1, "b"}}, -1, {0, 0}, {true, false}, {},
-     {0, kBefore, kBefore, kBefore}},
-    {"a change holds its whole sector", {{0, "a"}, {1, "b"}}, -1, {0, 0}, {false, true}, {},
-     {1, kBefore, kBefore, kBefore}},
-    {"what was committed stays", {{0, "a"}, {600, "b"}}, 1, {1}, {false}, {}, {0, kBefore, kBefore, kBefore}},
-    {"entries past the end of kept count as lost", {{0, "a"}, {600, "b"}}, -1, {0, 1}, {true}, {},
-     {0, kBefore, kBefore, kBefore}},
-    {"a torn change", {{0, "a"}, {600, "b"}}, -1, {0, 1}, {false, true}, 0, {kTorn, 1, kBefore, kBefore}},
-    {"a torn change whatever kept says", {{0, "a"}}, -1, {0}, {true}, 0, {kTorn, kBefore, kBefore, kBefore}},
-    {"a kept change over a torn one", {{0, "a"}, {1, "b"}}, -1, {0, 0}, {false, true}, 0,
-     {1, kBefore, kBefore, kBefore}},
-    {"a torn last sector keeps the image's size", {{1600, "z"}}, -1, {3}, {false}, 0,
-     {kBefore, kBefore, kBefore, kTorn}},
+    {"a write inside a sector, kept",
+     {{10, "ab"}}, -1, {0}, {true}, {}, {0, kOld, kOld, kOld}},
+    {"a write inside a sector, lost",
+     {{10, "ab"}}, -1, {0}, {false}, {}, {kOld, kOld, kOld, kOld}},
+    {"a write across a boundary is a change per sector",
+     {{510, "abcd"}}, -1, {0, 1}, {false, true}, {}, {kOld, 0, kOld, kOld}},
+    {"a write over three sectors",
+     {{100, std::string(1000, 'x')}}, -1, {0, 1, 2}, {true, false, true}, {}, {0, kOld, 0, kOld}},
+    {"a later change of a sector over an earlier one",
+     {{0, "a"}, {1, "b"}}, -1, {0, 0}, {true, true}, {}, {1, kOld, kOld, kOld}},
+    {"an earlier change kept alone",
+     {{0, "a"}, {1, "b"}}, -1, {0, 0}, {true, false}, {}, {0, kOld, kOld, kOld}},
+    {"a change holds its whole sector",
+     {{0, "a"}, {1, "b"}}, -1, {0, 0}, {false, true}, {}, {1, kOld, kOld, kOld}},
+    {"what was committed stays",
+     {{0, "a"}, {600, "b"}}, 1, {1}, {false}, {}, {0, kOld, kOld, kOld}},
+    {"entries past the end of kept count as lost",
+     {{0, "a"}, {600, "b"}}, -1, {0, 1}, {true}, {}, {0, kOld, kOld, kOld}},
+    {"a torn change",
+     {{0, "a"}, {600, "b"}}, -1, {0, 1}, {false, true}, 0, {kTorn, 1, kOld, kOld}},
+    {"a torn change whatever kept says",
+     {{0, "a"}}, -1, {0}, {true}, 0, {kTorn, kOld, kOld, kOld}},
+    {"a kept change over a torn one",
+     {{0, "a"}, {1, "b"}}, -1, {0, 0}, {false, true}, 0, {1, kOld, kOld, kOld}},
+    {"a torn last sector keeps the image's size",
+     {{1600, "z"}}, -1, {3}, {false}, 0, {kOld, kOld, kOld, kTorn}},
 };
 
 TEST(MemoryBlockFileTest, BuildsWhatAPowerCutMayLeave) {
@@ -151,10 +156,11 @@ TEST(MemoryBlockFileTest, BuildsWhatAPowerCutMayLeave) {
         for (const std::vector<char>& version : after) {
           EXPECT_NE(got, SectorText(version, sector));
         }
-        EXPECT_EQ(got, SectorText(file.CrashState(test.kept, test.torn), sector)) << "not the same twice";
+        EXPECT_EQ(got, SectorText(file.CrashState(test.kept, test.torn), sector))
+            << "not the same twice";
       } else {
         const std::vector<char>& version =
-            wanted == kBefore ? std::vector<char>(kImageBytes, 'o') : after[wanted];
+            wanted == kOld ? std::vector<char>(kImageBytes, 'o') : after[wanted];
         EXPECT_EQ(got, SectorText(version, sector));
       }
     }
