@@ -117,6 +117,14 @@ std::optional<host::SystemHandle> MemoryImageSystem::OpenForReading(const std::s
   return handle;
 }
 
+std::optional<host::SystemHandle> MemoryImageSystem::OpenForUpdate(const std::string& path,
+                                                                   std::string& reason) {
+  if (Ended(reason)) return std::nullopt;
+  std::optional<host::SystemHandle> handle = target_.OpenForUpdate(path, reason);
+  if (handle) open_files_.insert(*handle);
+  return handle;
+}
+
 std::optional<host::SystemHandle> MemoryImageSystem::CreateExclusively(const std::string& path,
                                                                        const host::Entry& replaced,
                                                                        std::string& reason) {

@@ -77,6 +77,8 @@ class MemoryImageSystem : public host::HostSystem {
 
   std::optional<host::SystemHandle> OpenForReading(const std::string& path,
                                                    std::string& reason) override;
+  std::optional<host::SystemHandle> OpenForUpdate(const std::string& path,
+                                                  std::string& reason) override;
   std::optional<host::SystemHandle> CreateExclusively(const std::string& path,
                                                       const host::Entry& replaced,
                                                       std::string& reason) override;
