@@ -3,6 +3,7 @@
 #include "builder/replacement_steps.h"
 #include "builder/whole_file.h"
 #include "textio/reports.h"
+#include "textio/text_helpers.h"
 
 namespace builder {
 
@@ -33,9 +34,9 @@ void FloppyGuard::TakeFloppy() {
     RecordSlot slot;
     slot.owner = files_.OwnerMark();
     if (!ChooseNames(files_, slot)) FailToTake(dosfs::Action::kCreate, kRecordPath);
-    switch (record_.Create(slot)) {
+    switch (record_.Create(std::move(slot))) {
       case ReplacementRecord::Made::kMade:
-        if (NamesStillHold(slot)) return;
+        if (NamesStillHold(record_.slot())) return;
         break;
       case ReplacementRecord::Made::kTaken: continue;
       case ReplacementRecord::Made::kFailed:
@@ -162,7 +163,7 @@ void FloppyGuard::FailToTake(dosfs::Action cause, std::string_view cause_path) {
 }
 
 void FloppyGuard::RefuseLink(const std::string& path) {
-  files_.Tell("startwright: " + path + " is a symbolic link; not followed: remove it");
+  files_.Tell(textio::Joined({"startwright: ", path, " is a symbolic link; not followed: remove it"}));
   FailToTake(dosfs::Action::kTold, path);
 }
 
@@ -177,7 +178,7 @@ textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
 
 void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
   const textio::OutputStream& stream = *fresh_[static_cast<int>(file.kind)];
-  const std::string fresh = OnFloppy(record_.slot().files[static_cast<int>(file.kind)].fresh);
+  const OnFloppy fresh(record_.slot().files[static_cast<int>(file.kind)].fresh);
   if (SumUpFile(files_, fresh, sum) != WholeFile::kRead) {
     textio::ReportWriteError(files_, console_, file.destination, dosfs::Action::kRead, fresh);
   }
@@ -186,14 +187,18 @@ void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
   }
 }
 
-void FloppyGuard::SumUpOldFiles(RecordSlot& slot) {
+void FloppyGuard::SumUpFiles() {
   for (int at = 0; at < 2; ++at) {
-    ReplacedNames& names = slot.files[at];
-    const std::string old_file = OnFloppy(names.destination);
-    if (names.replaces && SumUpFile(files_, old_file, names.old_sum) != WholeFile::kRead) {
+    FileSum new_sum;
+    FileSum old_sum;
+    ReadBack(*kBootFiles[at], new_sum);
+    const ReplacedNames& names = record_.slot().files[at];
+    const OnFloppy old_file(names.destination);
+    if (names.replaces && SumUpFile(files_, old_file, old_sum) != WholeFile::kRead) {
       textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kRead,
                                old_file);
     }
+    record_.SetSums(at, new_sum, old_sum);
   }
 }
 
@@ -205,14 +210,9 @@ void FloppyGuard::PutBootFilesInPlace() {
   }
   // Before anything moves, the record says what each file holds, so that
   // whoever finishes the swap touches nothing else.
-  RecordSlot next = record_.slot();
-  for (int at = 0; at < 2; ++at) ReadBack(*kBootFiles[at], next.files[at].new_sum);
-  SumUpOldFiles(next);
-  next.summed = true;
-  next.phase = Phase::kSwapping;
+  SumUpFiles();
   for (int at = 0; at < 2; ++at) {
-    next.swapped = at;
-    if (!record_.Advance(next)) {
+    if (!record_.Advance(Phase::kSwapping, at)) {
       textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kWrite,
                                kRecordPath);
     }
@@ -224,8 +224,7 @@ void FloppyGuard::PutBootFilesInPlace() {
   // so. From the write of "done" on, the run only goes forward: that write
   // may reach the disk even where it seems to fail.
   forward_ = true;
-  next.phase = Phase::kDone;
-  const bool done = record_.Advance(next) || record_.Advance(next);
+  const bool done = record_.Advance(Phase::kDone) || record_.Advance(Phase::kDone);
   dosfs::ProgramEnd::HoldInterrupts(false);
   if (!done) {
     textio::ReportWriteError(files_, console_, kSystemFile.destination, dosfs::Action::kWrite,
@@ -235,14 +234,10 @@ void FloppyGuard::PutBootFilesInPlace() {
 }
 
 void FloppyGuard::FinishForward() {
-  if (record_.slot().phase != Phase::kDone) {
-    RecordSlot done = record_.slot();
-    done.phase = Phase::kDone;
-    if (!record_.Advance(done)) {
-      record_.Keep();
-      files_.ExplainFailure(dosfs::Action::kKeepRecord, kRecordPath);
-      return;
-    }
+  if (record_.slot().phase != Phase::kDone && !record_.Advance(Phase::kDone)) {
+    record_.Keep();
+    files_.ExplainFailure(dosfs::Action::kKeepRecord, kRecordPath);
+    return;
   }
   // The old files go, then the record. What cannot be removed stays
   // listed, for the next invocation to remove.

@@ -52,7 +52,8 @@ class FloppyGuard : private dosfs::Cleanup {
   void RemoveLeftover(const std::string& path);
   bool NamesStillHold(const RecordSlot& slot);
   void ReadBack(const BootFile& file, FileSum& sum);
-  void SumUpOldFiles(RecordSlot& slot);
+  // Reads both fresh files back and sums up the old ones, for the record.
+  void SumUpFiles();
   // Finishes this invocation's replacement forward, once the record may
   // say that both new files stand.
   void FinishForward();

@@ -4,6 +4,7 @@
 
 #include "textio/checksum.h"
 #include "textio/number_text.h"
+#include "textio/text_helpers.h"
 
 namespace builder {
 
@@ -40,31 +41,30 @@ std::string_view PhaseName(Phase phase) {
   return "done";
 }
 
-std::string SumWords(const FileSum& sum) {
-  return " " + Decimal(sum.length) + " " + Hex(sum.checksum);
+void AppendSum(std::string& body, const FileSum& sum) {
+  body.append(" ").append(Decimal(sum.length)).append(" ").append(Hex(sum.checksum));
 }
 
 // The slot's lines, each ended by CR LF.
 std::string SlotLines(const RecordSlot& slot) {
-  std::string body = "slot " + Decimal(slot.sequence) + "\r\n";
+  std::string body = textio::Joined({"slot ", Decimal(slot.sequence), "\r\n"});
   for (std::size_t at = 0; at < slot.owner.size();) {
     std::size_t end = slot.owner.find('\n', at);
     if (end == std::string::npos) end = slot.owner.size();
-    body += "owner ";
-    body.append(slot.owner, at, end - at);
-    body += "\r\n";
+    body.append("owner ").append(slot.owner, at, end - at).append("\r\n");
     at = end + 1;
   }
   body.append("phase ").append(PhaseName(slot.phase));
   if (slot.phase == Phase::kSwapping) body.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
-  body += "\r\n";
+  body.append("\r\n");
   for (const ReplacedNames& file : slot.files) {
-    body += std::string("file ") + (file.replaces ? "replace " : "new ") + file.destination + " " +
-            file.fresh + " " + file.kept + "\r\n";
+    body.append(file.replaces ? "file replace " : "file new ").append(file.destination);
+    body.append(" ").append(file.fresh).append(" ").append(file.kept).append("\r\n");
     if (!slot.summed) continue;
-    body += "sums" + SumWords(file.new_sum);
-    if (file.replaces) body += SumWords(file.old_sum);
-    body += "\r\n";
+    body.append("sums");
+    AppendSum(body, file.new_sum);
+    if (file.replaces) AppendSum(body, file.old_sum);
+    body.append("\r\n");
   }
   return body;
 }
@@ -72,7 +72,7 @@ std::string SlotLines(const RecordSlot& slot) {
 std::string CheckLine(std::string_view text) {
   textio::Checksum sum;
   sum.Add(text);
-  return std::string(kCheckLine) + Hex(sum.value()) + "\r\n";
+  return textio::Joined({kCheckLine, Hex(sum.value()), "\r\n"});
 }
 
 // Whether `text` ends with the check line of what comes before it.
@@ -112,14 +112,18 @@ bool ParsePhase(std::string_view words, RecordSlot& slot) {
   return true;
 }
 
+bool NameFits(std::string_view name) {
+  return !name.empty() && name.size() <= kLongestRecordedName;
+}
+
 bool ParseFile(std::string_view words, ReplacedNames& file) {
   std::string_view how = NextWord(words);
   file.replaces = how == "replace";
   file.destination = std::string(NextWord(words));
   file.fresh = std::string(NextWord(words));
   file.kept = std::string(NextWord(words));
-  return (file.replaces || how == "new") && words.empty() && !file.destination.empty() &&
-         !file.fresh.empty() && !file.kept.empty();
+  return (file.replaces || how == "new") && words.empty() && NameFits(file.destination) &&
+         NameFits(file.fresh) && NameFits(file.kept);
 }
 
 bool ParseSum(std::string_view& words, FileSum& sum) {
@@ -202,7 +206,10 @@ DecodedRecord Newest(std::optional<RecordSlot> first, std::optional<RecordSlot> 
 }  // namespace
 
 std::string EncodeSlot(const RecordSlot& slot) {
-  std::string text = std::string(kRecordMagic) + SlotLines(slot);
+  for (const ReplacedNames& file : slot.files) {
+    if (!NameFits(file.destination) || !NameFits(file.fresh) || !NameFits(file.kept)) return "";
+  }
+  std::string text = textio::Joined({kRecordMagic, SlotLines(slot)});
   if (text.size() + 2 + kCheckLineSize > kSlotBytes) return "";
   text.append(kSlotBytes - kCheckLineSize - 2 - text.size(), ' ');
   text += "\r\n";
@@ -215,7 +222,7 @@ std::string EncodeNewRecord(const RecordSlot& slot) {
   std::string bytes = EncodeSlot(written);
   written.sequence = 1;
   std::string second = EncodeSlot(written);
-  return bytes.empty() || second.empty() ? "" : bytes + second;
+  return bytes.empty() || second.empty() ? "" : bytes.append(second);
 }
 
 std::size_t SlotOffset(std::uint32_t sequence) { return (sequence % 2) * kSlotBytes; }

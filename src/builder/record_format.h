@@ -48,6 +48,8 @@ inline constexpr std::string_view kRecordMagic = "STARTWRIGHT REPLACEMENT RECORD
 // a crash tears leaves the other whole.
 inline constexpr std::size_t kSlotBytes = 512;
 inline constexpr std::size_t kRecordBytes = 2 * kSlotBytes;
+// Every name a record lists is a DOS name of at most this many characters.
+inline constexpr std::size_t kLongestRecordedName = 12;
 // No record of any version comes near this; a longer file is not one.
 inline constexpr std::size_t kLongestRecord = 16384;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "builder/whole_file.h"
+#include "textio/text_helpers.h"
 
 namespace builder {
 
@@ -33,14 +34,14 @@ std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path) {
 
 std::string SpelledAsFound(dosfs::DosFiles& files, std::string_view path) {
   std::string name = files.FoundName(path);
-  return name.empty() ? std::string(path) : "a:\\" + name;
+  return name.empty() ? std::string(path) : textio::Joined({"a:\\", name});
 }
 
 FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
   FoundRecord found;
   const std::string name = files.FoundName(path);
   if (name.empty()) return found;
-  found.path = "a:\\" + name;
+  found.path = textio::Joined({"a:\\", name});
   if (files.IsLink(found.path)) {
     found.kind = FoundRecord::Kind::kLink;
     return found;
@@ -63,8 +64,8 @@ FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
   return found;
 }
 
-ReplacementRecord::Made ReplacementRecord::Create(const RecordSlot& slot) {
-  slot_ = slot;
+ReplacementRecord::Made ReplacementRecord::Create(RecordSlot slot) {
+  slot_ = std::move(slot);
   slot_.sequence = 1;  // both slots are written at once
   const std::string bytes = EncodeNewRecord(slot_);
   if (bytes.empty()) return Fail(kRecordPath);
@@ -116,12 +117,28 @@ ReplacementRecord::Made ReplacementRecord::Fail(std::string_view path) {
   return Made::kFailed;
 }
 
-bool ReplacementRecord::Advance(RecordSlot next) {
-  next.sequence = slot_.sequence + 1;
-  const std::string bytes = EncodeSlot(next);
-  if (bytes.empty() || !WriteAndCommit(bytes, SlotOffset(next.sequence))) return false;
-  slot_ = std::move(next);
-  return true;
+bool ReplacementRecord::Advance(Phase phase, int swapped) {
+  const std::uint32_t sequence = slot_.sequence;
+  const Phase was_phase = slot_.phase;
+  const int was_swapped = slot_.swapped;
+  const bool was_summed = slot_.summed;
+  ++slot_.sequence;
+  slot_.phase = phase;
+  slot_.swapped = swapped;
+  slot_.summed = slot_.summed || sums_given_;
+  const std::string bytes = EncodeSlot(slot_);
+  if (!bytes.empty() && WriteAndCommit(bytes, SlotOffset(slot_.sequence))) return true;
+  slot_.sequence = sequence;
+  slot_.phase = was_phase;
+  slot_.swapped = was_swapped;
+  slot_.summed = was_summed;
+  return false;
+}
+
+void ReplacementRecord::SetSums(int at, const FileSum& new_sum, const FileSum& old_sum) {
+  slot_.files[at].new_sum = new_sum;
+  slot_.files[at].old_sum = old_sum;
+  sums_given_ = true;
 }
 
 std::string ReplacementRecord::Remove() {

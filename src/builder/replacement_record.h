@@ -58,11 +58,14 @@ class ReplacementRecord {
 
   // Makes the record, saying `slot`: written whole under the pending name,
   // committed, then given the record's name where nothing stands there.
-  Made Create(const RecordSlot& slot);
-  // Says what `next` says (its sequence is the record's next); false when
-  // that cannot be written and committed: the record then says what it said
-  // before, or, where the write reached the disk, `next`.
-  bool Advance(RecordSlot next);
+  Made Create(RecordSlot slot);
+  // Says the replacement has got to `phase`, with `swapped` boot files in
+  // place, and what the files hold where that was given; false when that
+  // cannot be written and committed: the record then says what it said
+  // before, or, where the write reached the disk, the new phase.
+  bool Advance(Phase phase, int swapped = 0);
+  // What the boot file at `at` holds, new and old, for the next Advance.
+  void SetSums(int at, const FileSum& new_sum, const FileSum& old_sum);
   // Removes the record, the very last change of a replacement: renamed to
   // the pending name first, so that a removal cut short leaves a name that
   // no later run takes for a user's file. Returns empty, or the path of
@@ -100,6 +103,7 @@ class ReplacementRecord {
 
   State state_ = State::kNone;
   RecordSlot slot_;
+  bool sums_given_ = false;
   std::string failed_path_;
 };
 

@@ -1,9 +1,12 @@
 #include "builder/replacement_steps.h"
 
+#include <algorithm>
+
 #include "builder/boot_files.h"
 #include "builder/whole_file.h"
 #include "dosfs/program_end.h"
 #include "textio/number_text.h"
+#include "textio/text_helpers.h"
 
 namespace builder {
 
@@ -12,24 +15,25 @@ namespace {
 using dosfs::CommitResult;
 using Result = Finished::Result;
 
-bool Committed(dosfs::DosFiles& files, const std::string& path) {
+bool Committed(dosfs::DosFiles& files, std::string_view path) {
   return files.CommitFolder(path) != CommitResult::kFailed;
 }
 
 // Renames and commits the change.
-bool Move(dosfs::DosFiles& files, const std::string& from, const std::string& to) {
+bool Move(dosfs::DosFiles& files, std::string_view from, std::string_view to) {
   return files.Rename(from, to) && Committed(files, to);
 }
 
-// The first of `base`.`extension`, then `base`.`first letter`01 to 99, that
-// nothing on drive A is called in any case and no other name of `slot` is.
-std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, std::string base,
-                     std::string extension) {
+// The first of STARTWR`which`.`extension`, then STARTWR`which` with the
+// extension's first letter and 01 to 99, that nothing on drive A is called
+// in any case and no other name of `slot` is.
+std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, char which,
+                     std::string_view extension) {
+  std::string name = textio::Joined({"STARTWR", std::string_view(&which, 1), ".", extension});
   for (int number = 0; number < 100; ++number) {
-    std::string name = base + "." + extension;
     if (number > 0) {
-      name = base + "." + extension.substr(0, 1) + static_cast<char>('0' + number / 10) +
-             static_cast<char>('0' + number % 10);
+      name[10] = static_cast<char>('0' + number / 10);
+      name[11] = static_cast<char>('0' + number % 10);
     }
     bool listed = false;
     for (const ReplacedNames& file : slot.files) {
@@ -41,7 +45,8 @@ std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, std::string
 }
 
 // The steps of finishing one record, each taken only where the files are
-// what the record says; the first failure or stop ends them.
+// what the record says; the first refused step or stop ends them, a failed
+// commit does not.
 class Finisher {
  public:
   Finisher(dosfs::DosFiles& files, const RecordSlot& slot) : files_(files), slot_(slot) {}
@@ -49,45 +54,50 @@ class Finisher {
   Finished Run() {
     switch (slot_.phase) {
       case Phase::kWriting:
-        for (const ReplacedNames& names : slot_.files) RemoveFresh(OnFloppy(names.fresh));
+        for (const ReplacedNames& names : slot_.files) {
+          const OnFloppy fresh(names.fresh);
+          if (Stands(fresh) && NoLink(fresh)) Remove(fresh);
+        }
         break;
       case Phase::kSwapping:
         // Newest first: the system file may be part-way, the start-up file whole.
-        for (int at = 1; at >= 0; --at) PutBack(slot_.files[at]);
+        PutBack(slot_.files[1]);
+        PutBack(slot_.files[0]);
         break;
       case Phase::kDone:
         for (const ReplacedNames& names : slot_.files) {
-          const std::string kept = OnFloppy(names.kept);
+          const OnFloppy kept(names.kept);
           if (names.replaces && Stands(kept) && Holds(kept, names.old_sum, true)) Remove(kept);
         }
         break;
     }
-    Commit(std::string(kStartupFile.destination));
+    Commit(kStartupFile.destination);
     return finished_;
   }
 
   Finished Mend() {
-    if (slot_.phase == Phase::kSwapping) {
+    if (slot_.phase == Phase::kSwapping && slot_.summed) {
       for (const ReplacedNames& names : slot_.files) MendTwins(names);
     }
     return finished_;
   }
 
  private:
-  bool going() const { return finished_.result == Result::kDone || finished_.result == Result::kUncommitted; }
-
-  void Fail(Result result, const std::string& path) {
-    if (!going()) return;
-    finished_ = {result, path};
+  bool going() const {
+    return finished_.result == Result::kDone || finished_.result == Result::kUncommitted;
   }
 
-  bool Stands(const std::string& path) { return going() && files_.ExistsExactly(path); }
+  void Fail(Result result, std::string_view path) {
+    if (going()) finished_ = {result, std::string(path)};
+  }
+
+  bool Stands(std::string_view path) { return going() && files_.ExistsExactly(path); }
 
   // Whether the file at `path` holds what the record says it does; where
   // not, the user is told, and nothing more is touched. A file `to_remove`
   // may also be empty: a removal cut short on a FAT disk empties the file
   // before its name goes, and an empty file loses nothing.
-  bool Holds(const std::string& path, const FileSum& expected, bool to_remove = false) {
+  bool Holds(std::string_view path, const FileSum& expected, bool to_remove = false) {
     if (!going() || !slot_.summed) return going();
     FileSum sum;
     if (SumUpFile(files_, path, sum) != WholeFile::kRead) {
@@ -95,46 +105,48 @@ class Finisher {
       return false;
     }
     if (sum == expected || (to_remove && sum.length == 0)) return true;
-    files_.Tell("startwright: " + SpelledAsFound(path) + " is not the file a:\\STARTWR.REC names (" +
-                textio::Decimal(expected.length) + " bytes, checksum " +
-                textio::Hex(expected.checksum) + "): put the floppy right, then remove STARTWR.REC");
-    Fail(Result::kStopped, path);
+    Stop(path, {" is not the file a:\\STARTWR.REC names (", textio::Decimal(expected.length),
+                " bytes, checksum ", textio::Hex(expected.checksum),
+                "): put the floppy right, then remove STARTWR.REC"});
     return false;
   }
 
   // A temporary of the program's is never a link: one that is was put
   // there by someone else, and is not followed.
-  bool NoLink(const std::string& path) {
+  bool NoLink(std::string_view path) {
     if (!going() || !files_.IsLink(path)) return going();
-    files_.Tell("startwright: " + SpelledAsFound(path) + " is a symbolic link; not followed: remove it");
-    Fail(Result::kStopped, path);
+    Stop(path, {" is a symbolic link; not followed: remove it"});
     return false;
   }
 
-  void Commit(const std::string& path) {
-    if (!going() || Committed(files_, path) || finished_.result == Result::kUncommitted) return;
-    finished_ = {Result::kUncommitted, path};
+  // Tells the user "startwright: `path``rest`" and touches nothing more.
+  void Stop(std::string_view path, std::initializer_list<std::string_view> rest) {
+    files_.Tell(textio::Joined({"startwright: ", path, textio::Joined(rest)}));
+    Fail(Result::kStopped, path);
   }
 
-  void Rename(const std::string& from, const std::string& to, const std::string& step) {
+  void Commit(std::string_view path) {
+    if (going() && !Committed(files_, path) && finished_.result == Result::kDone) {
+      finished_ = {Result::kUncommitted, std::string(path)};
+    }
+  }
+
+  // `step` is the boot file a refused rename is told as.
+  void Rename(std::string_view from, std::string_view to, std::string_view step) {
     if (!going()) return;
     if (!files_.Rename(from, to)) return Fail(Result::kFailed, step);
     Commit(to);
   }
 
-  void Remove(const std::string& path) {
+  void Remove(std::string_view path) {
     if (going() && !files_.Remove(path)) Fail(Result::kFailed, path);
-  }
-
-  void RemoveFresh(const std::string& fresh) {
-    if (Stands(fresh) && NoLink(fresh)) Remove(fresh);
   }
 
   // Puts one boot file's old version back, from wherever the swap left it.
   void PutBack(const ReplacedNames& names) {
-    const std::string destination = OnFloppy(names.destination);
-    const std::string fresh = OnFloppy(names.fresh);
-    const std::string kept = OnFloppy(names.kept);
+    const OnFloppy destination(names.destination);
+    const OnFloppy fresh(names.fresh);
+    const OnFloppy kept(names.kept);
     // Without its temporary, the new file stands at the destination, unless
     // putting back got through already: then nothing is kept aside, or,
     // where nothing stood before, nothing stands at the destination.
@@ -154,13 +166,10 @@ class Finisher {
   // destination's. A platform that cannot see that the two are one file
   // stops here: the user mends the disk.
   void MendTwins(const ReplacedNames& names) {
-    const std::string destination = OnFloppy(names.destination);
-    const std::string fresh = OnFloppy(names.fresh);
-    const std::string kept = OnFloppy(names.kept);
-    if (!slot_.summed || !Stands(destination) || !Stands(fresh) ||
-        (names.replaces && !Stands(kept))) {
-      return;
-    }
+    const OnFloppy destination(names.destination);
+    const OnFloppy fresh(names.fresh);
+    const OnFloppy kept(names.kept);
+    if (!Stands(destination) || !Stands(fresh) || (names.replaces && !Stands(kept))) return;
     FileSum at_destination;
     if (SumUpFile(files_, destination, at_destination) != WholeFile::kRead) return;
     if (at_destination == names.new_sum && Twin(destination, fresh, names.new_sum)) return;
@@ -169,7 +178,7 @@ class Finisher {
 
   // True when `other` was `destination`'s twin and is gone, or when the
   // finishing stopped.
-  bool Twin(const std::string& destination, const std::string& other, const FileSum& sum) {
+  bool Twin(std::string_view destination, std::string_view other, const FileSum& sum) {
     if (!NoLink(other)) return true;
     FileSum at_other;
     if (SumUpFile(files_, other, at_other) != WholeFile::kRead || at_other != sum) return false;
@@ -178,16 +187,10 @@ class Finisher {
       case dosfs::Twins::kNotTwins: return false;
       case dosfs::Twins::kUnseen: break;
     }
-    files_.Tell("startwright: " + SpelledAsFound(destination) + " and " + SpelledAsFound(other) +
-                " share their clusters (a rename was cut short): run the host startwright on the "
-                "image, or chkdsk /f");
-    Fail(Result::kStopped, destination);
+    Stop(destination, {" and ", other,
+                       " share their clusters (a rename was cut short): run the host startwright "
+                       "on the image, or chkdsk /f"});
     return true;
-  }
-
-  std::string SpelledAsFound(const std::string& path) {
-    std::string name = files_.FoundName(path);
-    return name.empty() ? path : "a:\\" + name;
   }
 
   dosfs::DosFiles& files_;
@@ -197,7 +200,15 @@ class Finisher {
 
 }  // namespace
 
-std::string OnFloppy(const std::string& name) { return "a:\\" + name; }
+OnFloppy::OnFloppy(std::string_view name) {
+  // A longer name is none a record can hold: it leads nowhere.
+  name = name.substr(0, kLongestRecordedName);
+  text_[0] = 'a';
+  text_[1] = ':';
+  text_[2] = '\\';
+  std::copy(name.begin(), name.end(), text_ + 3);
+  size_ = 3 + name.size();
+}
 
 bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {
   const BootFile* boot_files[] = {&kStartupFile, &kSystemFile};
@@ -206,16 +217,16 @@ bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {
     names.destination = files.FoundName(boot_files[at]->destination);
     names.replaces = !names.destination.empty();
     if (!names.replaces) names.destination = std::string(boot_files[at]->destination.substr(3));
-    const std::string base = "STARTWR" + std::string(1, static_cast<char>('1' + at));
-    names.fresh = FreeName(files, slot, base, "NEW");
-    names.kept = FreeName(files, slot, base, "OLD");
+    const char which = static_cast<char>('1' + at);
+    names.fresh = FreeName(files, slot, which, "NEW");
+    names.kept = FreeName(files, slot, which, "OLD");
     if (names.fresh.empty() || names.kept.empty()) return false;
   }
   return true;
 }
 
 bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last) {
-  const std::string destination = OnFloppy(names.destination);
+  const OnFloppy destination(names.destination);
   if (names.replaces && !Move(files, destination, OnFloppy(names.kept))) return false;
   if (!files.Rename(OnFloppy(names.fresh), destination)) return false;
   if (last) dosfs::ProgramEnd::HoldInterrupts(true);
@@ -232,19 +243,19 @@ Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
 
 bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& uncommitted) {
   bool all_gone = true;
-  std::string removed;
+  bool removed = false;
   for (const ReplacedNames& names : slot.files) {
     if (!names.replaces) continue;
-    const std::string kept = OnFloppy(names.kept);
+    const OnFloppy kept(names.kept);
     if (files.Remove(kept)) {
-      removed = kept;
+      removed = true;
     } else if (files.ExistsExactly(kept)) {
       files.ExplainFailure(dosfs::Action::kRemove, kept);
       all_gone = false;
     }
   }
-  if (!removed.empty() && !Committed(files, removed)) {
-    uncommitted = removed;
+  if (removed && !Committed(files, kStartupFile.destination)) {
+    uncommitted = std::string(kStartupFile.destination);
     return false;
   }
   return all_gone;

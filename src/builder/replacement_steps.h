@@ -1,15 +1,28 @@
 #ifndef STARTWRIGHT_BUILDER_REPLACEMENT_STEPS_H_
 #define STARTWRIGHT_BUILDER_REPLACEMENT_STEPS_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "builder/record_format.h"
 #include "dosfs/dos_files.h"
 
 namespace builder {
 
-// The path on drive A of a name a record lists.
-std::string OnFloppy(const std::string& name);
+// The path on drive A of a name a record lists ("a:\" and the name, which a
+// record keeps to a DOS name's twelve characters), held without an
+// allocation.
+class OnFloppy {
+ public:
+  explicit OnFloppy(std::string_view name);
+  operator std::string_view() const { return {text_, size_}; }
+  std::string_view view() const { return *this; }
+
+ private:
+  char text_[3 + kLongestRecordedName];
+  std::size_t size_;
+};
 
 // The names a new replacement of the boot files uses: each destination as
 // it stands (or the program's spelling where nothing does), and temporaries

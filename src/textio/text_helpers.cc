@@ -160,4 +160,13 @@ void CutAtNul(std::string& text) {
   if (nul != std::string::npos) text.resize(nul);
 }
 
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
 }  // namespace textio
