@@ -81,7 +81,8 @@ const FakeDisk::Entry* FakeDisk::Find(std::string_view path) const {
 bool FakeDisk::FolderOfExists(std::string_view path) const {
   const std::string key = Key(path);
   std::size_t last = key.rfind('\\');
-  if (last == std::string::npos) return key.find(':') == std::string::npos;  // the current directory
+  // A name alone lives in the current directory.
+  if (last == std::string::npos) return key.find(':') == std::string::npos;
   if (last == 2 && key[1] == ':') return (key[0] == 'A' || key[0] == 'C') && key.size() > 3;
   const Entry* folder = Find(key.substr(0, last));
   return folder != nullptr && folder->kind == Kind::kFolder;
@@ -167,7 +168,9 @@ bool FakeDisk::Make(Change change) {
 
 std::optional<FakeDisk::FileId> FakeDisk::Create(std::string_view path) {
   if (!FolderOfExists(path)) return std::nullopt;
-  Change create{.type = Change::Type::kCreate, .file = next_file_, .key = Key(path),
+  Change create{.type = Change::Type::kCreate,
+                .file = next_file_,
+                .key = Key(path),
                 .spelling = LastName(path)};
   if (!Make(std::move(create))) return std::nullopt;
   // The file itself is there on the device at once; only its name waits
@@ -195,13 +198,19 @@ void FakeDisk::Write(FileId file, std::size_t offset, std::string_view bytes) {
     const std::size_t from = std::max(start, offset);
     const std::size_t to = std::min(start + after.size(), end);
     after.replace(from - start, to - from, bytes.substr(from - offset, to - from));
-    Make(Change{.type = Change::Type::kWrite, .file = file, .key = name, .sector = sector,
-                .sector_bytes = std::move(after), .length = length});
+    Make(Change{.type = Change::Type::kWrite,
+                .file = file,
+                .key = name,
+                .sector = sector,
+                .sector_bytes = std::move(after),
+                .length = length});
   }
 }
 
 bool FakeDisk::Rename(std::string_view from, std::string_view to) {
-  return Make(Change{.type = Change::Type::kRename, .key = Key(from), .new_key = Key(to),
+  return Make(Change{.type = Change::Type::kRename,
+                     .key = Key(from),
+                     .new_key = Key(to),
                      .spelling = LastName(to)});
 }
 
@@ -209,24 +218,33 @@ bool FakeDisk::Remove(std::string_view path) {
   return Make(Change{.type = Change::Type::kRemove, .key = Key(path)});
 }
 
+void FakeDisk::CommitWhere(const std::function<bool(const Change&)>& commits) {
+  std::vector<Change> still_pending;
+  for (Change& change : pending_) {
+    if (commits(change)) {
+      Apply(committed_, change);
+    } else {
+      still_pending.push_back(std::move(change));
+    }
+  }
+  pending_ = std::move(still_pending);
+}
+
 void FakeDisk::CommitFile(FileId file) {
-  std::erase_if(pending_, [&](const Change& change) {
-    if (change.type != Change::Type::kWrite || change.file != file) return false;
-    Apply(committed_, change);
-    return true;
+  CommitWhere([&](const Change& change) {
+    return change.type == Change::Type::kWrite && change.file == file;
   });
 }
 
 void FakeDisk::CommitFolder(std::string_view path) {
   const std::string folder = FolderKey(Key(path));
-  std::erase_if(pending_, [&](const Change& change) {
-    if (change.type == Change::Type::kWrite || FolderOfChange(change) != folder) return false;
-    Apply(committed_, change);
-    return true;
+  CommitWhere([&](const Change& change) {
+    return change.type != Change::Type::kWrite && FolderOfChange(change) == folder;
   });
 }
 
-FakeDisk FakeDisk::CrashState(const std::vector<bool>& kept, std::optional<std::size_t> torn) const {
+FakeDisk FakeDisk::CrashState(const std::vector<bool>& kept,
+                              std::optional<std::size_t> torn) const {
   FakeDisk left = *this;
   left.pending_.clear();
   for (std::size_t index = 0; index < pending_.size(); ++index) {
@@ -238,11 +256,10 @@ FakeDisk FakeDisk::CrashState(const std::vector<bool>& kept, std::optional<std::
   }
   // Files no name leads to are gone with the power.
   std::erase_if(left.committed_.files, [&](const auto& file) {
-    return std::none_of(left.committed_.entries.begin(), left.committed_.entries.end(),
-                        [&](const auto& entry) {
-                          return entry.second.kind == Kind::kFile &&
-                                 entry.second.file == file.first;
-                        });
+    return std::none_of(
+        left.committed_.entries.begin(), left.committed_.entries.end(), [&](const auto& entry) {
+          return entry.second.kind == Kind::kFile && entry.second.file == file.first;
+        });
   });
   left.view_ = left.committed_;
   return left;
@@ -255,11 +272,15 @@ std::vector<std::string> FakeDisk::DescribePending() const {
       case Change::Type::kWrite:
         lines.push_back("write " + change.key + " sector " + std::to_string(change.sector));
         break;
-      case Change::Type::kCreate: lines.push_back("create " + change.key); break;
+      case Change::Type::kCreate:
+        lines.push_back("create " + change.key);
+        break;
       case Change::Type::kRename:
         lines.push_back("rename " + change.key + " to " + change.new_key);
         break;
-      case Change::Type::kRemove: lines.push_back("remove " + change.key); break;
+      case Change::Type::kRemove:
+        lines.push_back("remove " + change.key);
+        break;
     }
   }
   return lines;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ class FakeDisk {
   std::vector<std::string> DescribePending() const;
   std::size_t pending_count() const { return pending_.size(); }
 
+  // The number of a process that starts on these files: they count the
+  // processes from 1, the first one running from the start, so that a mark
+  // a process left on them never names one that runs later, whatever
+  // harness the disk is given to.
+  int StartProcess() { return ++processes_started_; }
+
   // The bytes a torn sector of the pending change `index` holds.
   static std::string TornBytes(std::size_t index, std::size_t size);
 
@@ -108,14 +115,14 @@ class FakeDisk {
   struct Change {
     enum class Type { kWrite, kCreate, kRename, kRemove };
     Type type = Type::kWrite;
-    std::uint64_t number = 0;  // the count of changes made to the disk with it
+    std::uint64_t number = 0;   // the count of changes made to the disk with it
     FileId file = 0;            // written or created
     std::string key = {};       // the name created, removed or renamed; the file's, written
     std::string new_key = {};   // a rename's new name
     std::string spelling = {};  // the last name as spelled, of a create or a rename
     std::size_t sector = 0;     // of a write: the sector, as it stands after it,
     std::string sector_bytes = {};
-    std::size_t length = 0;     // and the file's length after it
+    std::size_t length = 0;  // and the file's length after it
   };
 
   // Applies `change` to `state` where it applies; false where it does not.
@@ -125,12 +132,15 @@ class FakeDisk {
   void Set(std::string_view path, Entry entry, const std::string& contents);
   // Adds the change to the view and, where it applied, to what is pending.
   bool Make(Change change);
+  // Commits the pending changes `commits` picks, in the order they were made.
+  void CommitWhere(const std::function<bool(const Change&)>& commits);
 
   State committed_;
   State view_;  // committed_ with every pending change applied
   std::vector<Change> pending_;
   std::uint64_t changes_ = 0;
   FileId next_file_ = 1;
+  int processes_started_ = 1;
 };
 
 }  // namespace dosfs

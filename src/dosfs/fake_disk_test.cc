@@ -38,7 +38,8 @@ TEST(FakeDisk, APowerCutKeepsOnlyWhatWasCommitted) {
     void (*run)(FakeDosFiles&);
     Drive left;
   } cases[] = {
-      {"data and name committed", [](FakeDosFiles& f) { CommitAll(f, CreateWith(f, kNew, "abc"), kNew); },
+      {"data and name committed",
+       [](FakeDosFiles& f) { CommitAll(f, CreateWith(f, kNew, "abc"), kNew); },
        {{"A:\\NEW.REC", "abc"}, {"A:\\OLD.TXT", "old"}}},
       {"the name committed, not the data",
        [](FakeDosFiles& f) {
@@ -47,7 +48,8 @@ TEST(FakeDisk, APowerCutKeepsOnlyWhatWasCommitted) {
        },
        {{"A:\\NEW.REC", ""}, {"A:\\OLD.TXT", "old"}}},
       {"the data committed, not the name",
-       [](FakeDosFiles& f) { f.Commit(CreateWith(f, kNew, "abc")); }, {{"A:\\OLD.TXT", "old"}}},
+       [](FakeDosFiles& f) { f.Commit(CreateWith(f, kNew, "abc")); },
+       {{"A:\\OLD.TXT", "old"}}},
       {"data written after the commits",
        [](FakeDosFiles& f) {
          Handle handle = CreateWith(f, kNew, "abc");
@@ -110,8 +112,8 @@ TEST(FakeDisk, WriteFaultsShapeWhatIsCommitted) {
   } cases[] = {
       {"no fault", [](auto&) {}, "abcdefgh"},
       {"a full disk", [](auto& f) { f.capacity = 5; }, "abcde"},
-      {"a write cut short", [](auto& f) { f.failing_write = 2, f.bytes_taken_by_failing_write = 1; },
-       "abcd"},
+      {"a write cut short",
+       [](auto& f) { f.failing_write = 2, f.bytes_taken_by_failing_write = 1; }, "abcd"},
       {"lost writes", [](auto& f) { f.lost_writes = true; }, ""},
       {"misdirected writes", [](auto& f) { f.misdirected_writes = true; }, "defgh"},
   };
@@ -131,22 +133,35 @@ TEST(FakeDisk, ACrashCutsThePowerAndAKillLeavesTheCacheToBeWritten) {
   for (bool power_cut : {true, false}) {
     FakeDosFiles files;
     (power_cut ? files.CrashAt(3) : files.KillAt(3));
-    const int status = RunUntilEnd(files, [&] { CommitAll(files, CreateWith(files, kNew, "abc"), kNew); });
+    const int status =
+        RunUntilEnd(files, [&] { CommitAll(files, CreateWith(files, kNew, "abc"), kNew); });
     EXPECT_EQ(status, FakeDosFiles::kCrashed);
     EXPECT_EQ(files.disk().pending_count(), power_cut ? 0u : 2u);
     EXPECT_EQ(files.Contents(kNew), power_cut ? std::nullopt : std::optional<std::string>("abc"));
   }
 }
 
+TEST(FakeDisk, AMarkLeftOnTheDiskNamesNoProcessOfTheNextHarness) {
+  FakeDosFiles first;
+  std::string left_mark;
+  RunUntilEnd(first, [&] { left_mark = first.OwnerMark(); });
+  FakeDosFiles next;
+  next.SetDisk(first.disk());
+  RunUntilEnd(next, [&] {
+    EXPECT_NE(next.OwnerMark(), left_mark);
+    EXPECT_EQ(next.JudgeOwner(left_mark), OwnerState::kGone);
+  });
+}
+
 // A file of 600 committed bytes, then these pending changes: 0 writes
-// sector 0, 1 writes sector 1 beyond the committed end, 2 creates a name
-// and 3 renames it.
-FakeDisk WithFourPendingChanges() {
+// into sector 0; 1 and 2 are the sectors of one write beyond the committed
+// end, to 1100 bytes; 3 creates a name and 4 renames it.
+FakeDisk WithFivePendingChanges() {
   FakeDisk disk;
   disk.SetFile("a:\\F", std::string(600, 'a'));
   const FakeDisk::FileId file = disk.Find("a:\\F")->file;
   disk.Write(file, 0, std::string(10, 'b'));
-  disk.Write(file, 600, std::string(300, 'c'));
+  disk.Write(file, 600, std::string(500, 'c'));
   disk.Create("a:\\X");
   disk.Rename("a:\\X", "a:\\Y");
   return disk;
@@ -154,6 +169,7 @@ FakeDisk WithFourPendingChanges() {
 
 TEST(FakeDisk, ACrashStateKeepsTheChangesChosenWhereTheyStillApply) {
   const std::string committed(600, 'a');
+  const std::string unwritten(424, '\0');  // sector 1 beyond the committed end
   struct Case {
     const char* name;
     std::vector<bool> kept;
@@ -162,33 +178,43 @@ TEST(FakeDisk, ACrashStateKeepsTheChangesChosenWhereTheyStillApply) {
   } cases[] = {
       {"none kept", {}, {}, {{"A:\\F", committed}}},
       {"every one kept",
-       {true, true, true, true},
+       {true, true, true, true, true},
        {},
-       {{"A:\\F", std::string(10, 'b') + std::string(590, 'a') + std::string(300, 'c')},
+       {{"A:\\F", std::string(10, 'b') + std::string(590, 'a') + std::string(500, 'c')},
         {"A:\\Y", ""}}},
-      {"the first write alone", {true}, {}, {{"A:\\F", std::string(10, 'b') + std::string(590, 'a')}}},
-      {"the last write alone: its length, the committed first sector",
+      {"the first write alone",
+       {true},
+       {},
+       {{"A:\\F", std::string(10, 'b') + std::string(590, 'a')}}},
+      {"the first sector of the last write alone: the length that write gives",
        {false, true},
        {},
-       {{"A:\\F", committed + std::string(300, 'c')}}},
-      {"the create alone", {false, false, true}, {}, {{"A:\\F", committed}, {"A:\\X", ""}}},
-      {"the rename without the create it needs", {false, false, false, true}, {}, {{"A:\\F", committed}}},
-      {"a torn last write",
+       {{"A:\\F", committed + std::string(424, 'c') + std::string(76, '\0')}}},
+      {"the last sector alone: the sectors before as committed",
+       {false, false, true},
        {},
-       1,
-       {{"A:\\F", committed.substr(0, 512) + FakeDisk::TornBytes(1, 388)}}},
+       {{"A:\\F", committed + unwritten + std::string(76, 'c')}}},
+      {"the create alone", {false, false, false, true}, {}, {{"A:\\F", committed}, {"A:\\X", ""}}},
+      {"the rename without the create it needs",
+       {false, false, false, false, true},
+       {},
+       {{"A:\\F", committed}}},
+      {"a torn last sector",
+       {},
+       2,
+       {{"A:\\F", committed + unwritten + FakeDisk::TornBytes(2, 76)}}},
   };
-  const FakeDisk disk = WithFourPendingChanges();
-  ASSERT_EQ(disk.pending_count(), 4u);
+  const FakeDisk disk = WithFivePendingChanges();
+  ASSERT_EQ(disk.pending_count(), 5u);
   for (const Case& c : cases) {
     const FakeDisk left = disk.CrashState(c.kept, c.torn);
     EXPECT_EQ(left.DriveContents('A'), c.left) << c.name;
     EXPECT_EQ(left.pending_count(), 0u) << c.name;
   }
   // A torn sector holds the same bytes every time, and not what was written.
-  EXPECT_EQ(FakeDisk::TornBytes(1, 388), FakeDisk::TornBytes(1, 388));
-  EXPECT_NE(FakeDisk::TornBytes(1, 388), FakeDisk::TornBytes(2, 388));
-  EXPECT_NE(FakeDisk::TornBytes(1, 388), committed.substr(512) + std::string(300, 'c'));
+  EXPECT_EQ(FakeDisk::TornBytes(2, 76), FakeDisk::TornBytes(2, 76));
+  EXPECT_NE(FakeDisk::TornBytes(2, 76), FakeDisk::TornBytes(3, 76));
+  EXPECT_NE(FakeDisk::TornBytes(2, 76), std::string(76, 'c'));
 }
 
 TEST(FakeDisk, EachCommitIsSeenWithWhatIsPendingBeforeIt) {

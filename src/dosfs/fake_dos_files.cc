@@ -4,7 +4,6 @@
 #include <functional>
 #include <utility>
 
-
 namespace dosfs {
 
 namespace {
@@ -36,7 +35,7 @@ void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk, bool th
 }
 
 void FakeDosFiles::StartProcess() {
-  outer_.number = ++processes_started_;
+  outer_.number = disk_.StartProcess();
   outer_.ended = false;
 }
 
@@ -47,7 +46,7 @@ void FakeDosFiles::RunInsideAt(int operation, std::function<void()> inner) {
 
 void FakeDosFiles::StartInnerProcess(std::string input) {
   inner_.emplace(Process{});
-  inner_->number = ++processes_started_;
+  inner_->number = disk_.StartProcess();
   inner_->console.input = std::move(input);
   in_inner_ = true;
 }

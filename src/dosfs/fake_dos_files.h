@@ -107,7 +107,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // machine's; besides them, the marks of the processes that still run here
   // are taken for running, and every other for a process that has ended. A
   // process's mark is "fake process N" and a line feed, N counting the
-  // processes started on these files from 1.
+  // processes started on these files from 1 (see FakeDisk::StartProcess).
   void SetRunning(const std::string& mark) { running_.push_back(mark); }
   void SetForeign(const std::string& mark) { foreign_.push_back(mark); }
   void EndRunning() { running_.clear(); }
@@ -257,7 +257,6 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int waits_ = 0;
   int inner_at_ = 0;
   std::function<void()> inner_run_;
-  int processes_started_ = 1;
   Process outer_;  // the last of the processes started one after the other
   std::optional<Process> inner_;
   bool in_inner_ = false;
