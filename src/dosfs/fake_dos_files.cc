@@ -4,8 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "dosfs/dos_path.h"
-
 namespace dosfs {
 
 namespace {
@@ -15,76 +13,9 @@ bool IsConsole(Handle handle) { return handle == kStandardInput || handle == kSt
 // The drive letter of a key, or 0 for the current directory.
 char DriveOf(const std::string& key) { return key.size() > 1 && key[1] == ':' ? key[0] : 0; }
 
+std::string Key(std::string_view path) { return FakeDisk::Key(path); }
+
 }  // namespace
-
-std::string FakeDosFiles::Key(std::string_view path) {
-  std::string key = UpperCaseName(path);
-  std::replace(key.begin(), key.end(), '/', '\\');
-  return key;
-}
-
-std::string FakeDosFiles::LastName(std::string_view path) {
-  std::size_t last = path.find_last_of("\\/:");
-  return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
-}
-
-void FakeDosFiles::Set(const std::string& key, Entry entry) {
-  const std::size_t names = key.size() > 1 && key[1] == ':' ? 3 : 0;  // after the drive
-  for (std::size_t at = key.find('\\', names); at != std::string::npos;
-       at = key.find('\\', at + 1)) {
-    entries_.emplace(key.substr(0, at), Entry{"", Kind::kFolder, LastName(key.substr(0, at))});
-  }
-  entry.changes = ++changes_;
-  entries_[key] = std::move(entry);
-}
-
-void FakeDosFiles::SetFile(const std::string& path, std::string contents) {
-  Set(Key(path), Entry{std::move(contents), Kind::kFile, LastName(path)});
-}
-
-void FakeDosFiles::SetFolder(const std::string& path) {
-  Set(Key(path), Entry{"", Kind::kFolder, LastName(path)});
-}
-
-void FakeDosFiles::SetDevice(const std::string& path) {
-  Set(Key(path), Entry{"", Kind::kDevice, LastName(path)});
-}
-
-void FakeDosFiles::SetLink(const std::string& path, std::string contents) {
-  Set(Key(path), Entry{std::move(contents), Kind::kLink, LastName(path)});
-}
-
-bool FakeDosFiles::FolderOfExists(const std::string& key) const {
-  std::size_t last = key.rfind('\\');
-  if (last == std::string::npos) return key.find(':') == std::string::npos;  // the current directory
-  if (last == 2 && key[1] == ':') return (key[0] == 'A' || key[0] == 'C') && key.size() > 3;
-  auto folder = entries_.find(key.substr(0, last));
-  return folder != entries_.end() && folder->second.kind == Kind::kFolder;
-}
-
-std::optional<std::string> FakeDosFiles::Contents(const std::string& path) const {
-  auto found = entries_.find(Key(path));
-  if (found == entries_.end() || found->second.kind != Kind::kFile) return std::nullopt;
-  return found->second.contents;
-}
-
-std::string FakeDosFiles::SpellingOf(const std::string& path) const {
-  auto found = entries_.find(Key(path));
-  return found == entries_.end() ? "" : found->second.name;
-}
-
-std::map<std::string, std::string> FakeDosFiles::DriveContents(char drive) const {
-  const std::string prefix = std::string(1, drive) + ":";
-  std::map<std::string, std::string> contents;
-  for (const auto& [key, entry] : entries_) {
-    if (!key.starts_with(prefix)) continue;
-    contents[key] = entry.kind == Kind::kFolder   ? "<folder>"
-                    : entry.kind == Kind::kDevice ? "<device>"
-                    : entry.kind == Kind::kLink   ? "<link to " + entry.contents + ">"
-                                                  : entry.contents;
-  }
-  return contents;
-}
 
 FakeDosFiles::Faults& FakeDosFiles::FaultsFor(const std::string& path) {
   return faults_[Key(path)];
@@ -104,7 +35,7 @@ void FakeDosFiles::SetConsoleInput(std::string bytes, std::size_t chunk, bool th
 }
 
 void FakeDosFiles::StartProcess() {
-  outer_.number = ++processes_started_;
+  outer_.number = disk_.StartProcess();
   outer_.ended = false;
 }
 
@@ -115,7 +46,7 @@ void FakeDosFiles::RunInsideAt(int operation, std::function<void()> inner) {
 
 void FakeDosFiles::StartInnerProcess(std::string input) {
   inner_.emplace(Process{});
-  inner_->number = ++processes_started_;
+  inner_->number = disk_.StartProcess();
   inner_->console.input = std::move(input);
   in_inner_ = true;
 }
@@ -139,8 +70,9 @@ bool FakeDosFiles::Operation(bool interrupt_point) {
   if (in_inner_) return true;
   ++operations_;
   if (operations_ == inner_at_ && inner_run_) std::exchange(inner_run_, nullptr)();
-  if (operations_ == crash_at_) {
+  if (operations_ == stop_.at) {
     EndProcess(kCrashed);
+    if (stop_.power_cut) disk_ = disk_.CrashState({});
     // A Close may be called from a destructor: there the crash just stops
     // every later service, which is all a test can see of it.
     if (interrupt_point) throw ProgramEnded{kCrashed};
@@ -176,50 +108,53 @@ std::map<Handle, FakeDosFiles::OpenFile>::iterator FakeDosFiles::FindOpen(Handle
 Handle FakeDosFiles::OpenExisting(std::string_view path) {
   if (!Operation()) return kNoHandle;
   std::string key = Key(path);
-  auto found = entries_.find(key);
-  if (found == entries_.end() ||
-      (found->second.kind != Kind::kFile && found->second.kind != Kind::kLink) ||
+  const FakeDisk::Entry* found = disk_.Find(key);
+  // A link is followed to what it leads to.
+  if (found == nullptr ||
+      (found->kind != FakeDisk::Kind::kFile && found->kind != FakeDisk::Kind::kLink) ||
       FaultsOf(key).refuse_open) {
     log_.push_back("refused read " + key);
     return kNoHandle;
   }
   log_.push_back("read " + key);
-  return Open(OpenFile{key, key, false});
+  return Open(OpenFile{.file = found->file, .key = key, .fault_key = key});
 }
 
 Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
   if (!Operation()) return kNoHandle;
   std::string key = Key(path);
   std::string temporary_key = Key(temporary);
-  auto found = entries_.find(key);
-  if ((found != entries_.end() && found->second.kind != Kind::kFile && found->second.kind != Kind::kLink) ||
-      FaultsOf(key).refuse_open || !FolderOfExists(key) || !FolderOfExists(temporary_key) ||
-      entries_.count(temporary_key) != 0) {
+  const FakeDisk::Entry* found = disk_.Find(key);
+  std::optional<FakeDisk::FileId> created;
+  // A link is replaced as an entry.
+  if ((found != nullptr && found->kind != FakeDisk::Kind::kFile &&
+       found->kind != FakeDisk::Kind::kLink) ||
+      FaultsOf(key).refuse_open ||
+      !disk_.FolderOfExists(key) || !(created = disk_.Create(temporary))) {
     log_.push_back("refused replace " + key);
     return kNoHandle;
   }
   log_.push_back("replace " + key + " by " + temporary_key);
-  entries_[temporary_key] = Entry{"", Kind::kFile, LastName(temporary)};
-  return Open(OpenFile{temporary_key, key, true});
+  return Open(OpenFile{.file = *created, .key = temporary_key, .fault_key = key, .writing = true});
 }
 
 Handle FakeDosFiles::OpenForUpdate(std::string_view path) {
   if (!Operation()) return kNoHandle;
   std::string key = Key(path);
-  auto found = entries_.find(key);
-  if (found == entries_.end() || found->second.kind != Kind::kFile || FaultsOf(key).refuse_open ||
+  const FakeDisk::Entry* found = disk_.Find(key);
+  if (found == nullptr || found->kind != FakeDisk::Kind::kFile || FaultsOf(key).refuse_open ||
       OpenForWriting(key)) {
     log_.push_back("refused update " + key);
     return kNoHandle;
   }
   log_.push_back("update " + key);
-  return Open(OpenFile{key, key, true});
+  return Open(OpenFile{.file = found->file, .key = key, .fault_key = key, .writing = true});
 }
 
 bool FakeDosFiles::IsLink(std::string_view path) {
   if (!Operation()) return false;
-  auto found = entries_.find(Key(path));
-  return found != entries_.end() && found->second.kind == Kind::kLink;
+  const FakeDisk::Entry* found = disk_.Find(path);
+  return found != nullptr && found->kind == FakeDisk::Kind::kLink;
 }
 
 long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
@@ -236,7 +171,7 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
   if (open == handles_.end() || open->second.writing) return -1;
   OpenFile& file = open->second;
   if (++reads_[file.key] == FaultsOf(file.fault_key).failing_read) return -1;
-  const std::string& contents = entries_[file.key].contents;
+  const std::string& contents = disk_.Bytes(file.file);
   std::size_t count =
       std::min({size, read_chunk_, contents.size() - std::min(file.position, contents.size())});
   std::copy_n(contents.data() + file.position, count, data);
@@ -247,10 +182,10 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
 bool FakeDosFiles::StampOf(Handle handle, FileStamp& stamp) {
   auto open = FindOpen(handle);
   if (open == handles_.end()) return false;
-  const Entry& entry = entries_[open->second.key];
-  stamp.size = entry.contents.size();
-  stamp.modified = entry.changes;
-  stamp.identity[0] = std::hash<std::string>{}(open->second.key);
+  const FakeDisk::FileId file = open->second.file;
+  stamp.size = disk_.Bytes(file).size();
+  stamp.modified = disk_.Modified(file);
+  stamp.identity[0] = file;
   return true;
 }
 
@@ -273,15 +208,12 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
   if (++file.writes == faults.failing_write) {
     count = std::min(size, faults.bytes_taken_by_failing_write);
   }
-  entries_[file.key].changes = ++changes_;
-  std::string& contents = entries_[file.key].contents;
   if (faults.capacity) {
     count = std::min(count, *faults.capacity - std::min(*faults.capacity, file.position));
   }
   if (!faults.lost_writes) {
-    std::size_t at = faults.misdirected_writes ? 0 : file.position;
-    if (contents.size() < at + count) contents.resize(at + count);
-    contents.replace(at, count, data, count);
+    disk_.Write(file.file, faults.misdirected_writes ? 0 : file.position,
+                std::string_view(data, count));
   }
   file.position += count;
   return count;
@@ -289,11 +221,14 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
 
 CommitResult FakeDosFiles::Commit(Handle handle) {
   if (!Operation()) return CommitResult::kFailed;
+  if (on_commit_) on_commit_();
   if (IsConsole(handle)) return CommitResult::kNotSupported;
   auto open = FindOpen(handle);
   if (open == handles_.end()) return CommitResult::kFailed;
   ++commits_;
-  return FaultsOf(open->second.fault_key).commit;
+  const CommitResult result = FaultsOf(open->second.fault_key).commit;
+  if (result == CommitResult::kDone) disk_.CommitFile(open->second.file);
+  return result;
 }
 
 bool FakeDosFiles::Close(Handle handle) {
@@ -308,57 +243,52 @@ bool FakeDosFiles::Close(Handle handle) {
 
 bool FakeDosFiles::Exists(std::string_view path) {
   if (!Operation()) return false;
-  return entries_.count(Key(path)) != 0;
+  return disk_.Find(path) != nullptr;
 }
 
 bool FakeDosFiles::OpenForWriting(const std::string& key) const {
-  return std::any_of(handles_.begin(), handles_.end(), [&](const auto& open) {
-    return open.second.writing && open.second.key == key;
-  });
+  const FakeDisk::Entry* entry = disk_.Find(key);
+  return entry != nullptr && entry->kind == FakeDisk::Kind::kFile &&
+         std::any_of(handles_.begin(), handles_.end(), [&](const auto& open) {
+           return open.second.writing && open.second.file == entry->file;
+         });
 }
 
 bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
   if (!Operation()) return false;
   std::string from_key = Key(from);
   std::string to_key = Key(to);
-  auto found = entries_.find(from_key);
-  if (found == entries_.end() || entries_.count(to_key) != 0 || !FolderOfExists(to_key) ||
-      DriveOf(from_key) != DriveOf(to_key) || OpenForWriting(from_key) ||
-      FaultsOf(from_key).failing_rename || FaultsOf(to_key).failing_rename) {
+  if (!disk_.FolderOfExists(to_key) || DriveOf(from_key) != DriveOf(to_key) ||
+      OpenForWriting(from_key) || FaultsOf(from_key).failing_rename ||
+      FaultsOf(to_key).failing_rename || !disk_.Rename(from, to)) {
     log_.push_back("refused rename " + from_key + " to " + to_key);
     return false;
   }
   log_.push_back("rename " + from_key + " to " + to_key);
-  Entry moved = std::move(found->second);
-  moved.name = LastName(to);
-  entries_.erase(found);
-  entries_[to_key] = std::move(moved);
   return true;
 }
 
 bool FakeDosFiles::Remove(std::string_view path) {
   if (!Operation()) return false;
   std::string key = Key(path);
-  auto found = entries_.find(key);
-  if (found == entries_.end() || OpenForWriting(key) || FaultsOf(key).failing_remove) {
+  if (OpenForWriting(key) || FaultsOf(key).failing_remove || !disk_.Remove(key)) {
     log_.push_back("refused remove " + key);
     return false;
   }
   log_.push_back("remove " + key);
-  entries_.erase(found);
   return true;
 }
 
 Handle FakeDosFiles::CreateNew(std::string_view path) {
   if (!Operation()) return kNoHandle;
   std::string key = Key(path);
-  if (entries_.count(key) != 0 || !FolderOfExists(key) || FaultsOf(key).refuse_open) {
+  std::optional<FakeDisk::FileId> created;
+  if (FaultsOf(key).refuse_open || !(created = disk_.Create(path))) {
     log_.push_back("refused create " + key);
     return kNoHandle;
   }
   log_.push_back("create " + key);
-  entries_[key] = Entry{"", Kind::kFile, LastName(path)};
-  return Open(OpenFile{key, key, true});
+  return Open(OpenFile{.file = *created, .key = key, .fault_key = key, .writing = true});
 }
 
 bool FakeDosFiles::Seek(Handle handle, std::uint32_t offset) {
@@ -371,17 +301,18 @@ bool FakeDosFiles::Seek(Handle handle, std::uint32_t offset) {
 
 std::string FakeDosFiles::FoundName(std::string_view path) {
   if (!Operation()) return "";
-  auto found = entries_.find(Key(path));
-  return found == entries_.end() ? "" : found->second.name;
+  return disk_.SpellingOf(path);
 }
 
 bool FakeDosFiles::ExistsExactly(std::string_view path) { return Exists(path); }
 
 CommitResult FakeDosFiles::CommitFolder(std::string_view path) {
   if (!Operation()) return CommitResult::kFailed;
+  if (on_commit_) on_commit_();
   std::string key = Key(path);
   log_.push_back("commit folder of " + key);
   ++commits_;
+  if (folder_commit_ == CommitResult::kDone) disk_.CommitFolder(key);
   return folder_commit_;
 }
 
@@ -426,12 +357,12 @@ OwnerState FakeDosFiles::JudgeOwner(std::string_view mark) {
                                                                        : OwnerState::kGone;
 }
 
-void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
-  if (!current().ended) explained_.emplace_back(failed, std::string(path));
-}
-
 void FakeDosFiles::Tell(std::string_view line) {
   if (!current().ended) told_.emplace_back(line);
+}
+
+void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
+  if (!current().ended) explained_.emplace_back(failed, std::string(path));
 }
 
 }  // namespace dosfs

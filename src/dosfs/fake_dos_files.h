@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "dosfs/dos_files.h"
+#include "dosfs/fake_disk.h"
 #include "dosfs/program_end.h"
 
 namespace dosfs {
 
-// DOS file services in memory, for tests, and the process they run in.
-// Files are keyed by their DOS path without regard to case; tests set
-// contents and faults directly and read back what the program wrote, what
-// it showed on the console and the order of its file operations. A file
-// open for writing is never renamed or removed, as on DOS.
+// DOS file services in memory, for tests, and the process they run in:
+// the files are a FakeDisk the services own, which keeps what was committed
+// apart from what was not. Tests set contents and faults directly and read
+// back what the program wrote (as the running system sees it), what it
+// showed on the console and the order of its file operations. A file open
+// for writing is never renamed or removed, as on DOS.
 //
 // The process ends as a real one does: once it has ended (Exit, or an
 // injected crash), every file service does nothing and its open handles
@@ -60,21 +62,31 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
 
   explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
 
-  // Each of these makes the folders on the way too. Drives A and C and the
-  // current directory are there from the start, and no other drive is.
-  void SetFile(const std::string& path, std::string contents);
-  void SetFolder(const std::string& path);
-  // Something that is neither a file nor a folder, as a DOS device is.
-  void SetDevice(const std::string& path);
-  // A link that reads as `contents` (what it leads to) where it is followed.
-  void SetLink(const std::string& path, std::string contents);
-  std::optional<std::string> Contents(const std::string& path) const;
+  // The files, committed and pending; a test may start from a disk of its
+  // own (one a crash left, say).
+  FakeDisk& disk() { return disk_; }
+  const FakeDisk& disk() const { return disk_; }
+  void SetDisk(FakeDisk disk) { disk_ = std::move(disk); }
+
+  // These forward to the disk (see FakeDisk): set up committed at once,
+  // read back as the running system sees it.
+  void SetFile(const std::string& path, std::string contents) {
+    disk_.SetFile(path, std::move(contents));
+  }
+  void SetFolder(const std::string& path) { disk_.SetFolder(path); }
+  void SetDevice(const std::string& path) { disk_.SetDevice(path); }
+  void SetLink(const std::string& path, std::string contents) {
+    disk_.SetLink(path, std::move(contents));
+  }
+  std::optional<std::string> Contents(const std::string& path) const {
+    return disk_.Contents(path);
+  }
   // The last name of the entry at `path` as it was spelled when it was
   // made or renamed, or empty.
-  std::string SpellingOf(const std::string& path) const;
-  // What drive `drive` holds: each file's bytes (a folder as "<folder>", a
-  // device as "<device>"), by upper-case DOS path.
-  std::map<std::string, std::string> DriveContents(char drive) const;
+  std::string SpellingOf(const std::string& path) const { return disk_.SpellingOf(path); }
+  std::map<std::string, std::string> DriveContents(char drive) const {
+    return disk_.DriveContents(drive);
+  }
   Faults& FaultsFor(const std::string& path);
 
   // What the console delivers, at most `chunk` bytes per read; after it,
@@ -91,13 +103,14 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
 
   // Drive locks that cannot be taken here: LockDrive refuses.
   void RefuseLocks() { locks_refused_ = true; }
-  // What committing a folder gives.
+  // What committing a folder gives. A commit commits only where it gives
+  // kDone; otherwise what it was to commit stays pending.
   void SetFolderCommit(CommitResult result) { folder_commit_ = result; }
   // The processes whose marks JudgeOwner takes for running, or for another
   // machine's; besides them, the marks of the processes that still run here
   // are taken for running, and every other for a process that has ended. A
   // process's mark is "fake process N" and a line feed, N counting the
-  // processes started on these files from 1.
+  // processes started on these files from 1 (see FakeDisk::StartProcess).
   void SetRunning(const std::string& mark) { running_.push_back(mark); }
   void SetForeign(const std::string& mark) { foreign_.push_back(mark); }
   void EndRunning() { running_.clear(); }
@@ -110,10 +123,20 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // counted from 1 over every call: as on a host, the interrupt is acted on
   // at that service or, where it is a Close, at the next one, unless an end
   // is under way: the program's end cleans up, then the process ends with
-  // kInterrupted. A crash at the n-th service just ends it (kCrashed).
+  // kInterrupted. The power is cut at the n-th service of CrashAt: the
+  // process just ends (kCrashed), and the disk keeps only what was
+  // committed. The process is killed at the n-th service of KillAt: it
+  // ends the same way, and the disk keeps every change, as a killed
+  // process leaves the system's cache to be written. 0 stops neither.
   void InterruptAt(int operation) { interrupt_at_ = operation; }
-  void CrashAt(int operation) { crash_at_ = operation; }
+  void CrashAt(int operation) { stop_ = {operation, /*power_cut=*/true}; }
+  void KillAt(int operation) { stop_ = {operation, /*power_cut=*/false}; }
   int operations() const { return operations_; }
+  // Called at every Commit and CommitFolder, once it is counted and before
+  // it is acted on, so that a test can take the disk as it stands at each
+  // commit: its committed and pending changes there are what a power cut
+  // since the commit before can leave.
+  void OnCommit(std::function<void()> hook) { on_commit_ = std::move(hook); }
 
   // Starts a new process on the same files, after the last one ended.
   void StartProcess();
@@ -161,8 +184,8 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   bool Remove(std::string_view path) override;
   Handle CreateNew(std::string_view path) override;
   bool Seek(Handle handle, std::uint32_t offset) override;
-  // Size, the count of changes made to the files when this one last
-  // changed, and the entry's name for its identity.
+  // Size, the count of changes made to the disk when this file last
+  // changed, and the file's own number for its identity.
   bool StampOf(Handle handle, FileStamp& stamp) override;
   std::string FoundName(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
@@ -177,15 +200,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   [[noreturn]] void Exit(int status) override;
 
  private:
-  enum class Kind { kFile, kFolder, kDevice, kLink };
-  struct Entry {
-    std::string contents;
-    Kind kind = Kind::kFile;
-    std::string name;  // the last name as it was spelled when the entry was made
-    std::uint64_t changes = 0;  // the stamp's time: the change that made it as it is
-  };
   struct OpenFile {
-    std::string key;        // the entry read or written
+    FakeDisk::FileId file = 0;
+    std::string key;        // the name it was opened by
     std::string fault_key;  // whose faults apply
     bool writing = false;
     std::size_t position = 0;
@@ -208,11 +225,6 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     Console console;
   };
 
-  static std::string Key(std::string_view path);
-  static std::string LastName(std::string_view path);
-  void Set(const std::string& key, Entry entry);
-  // True when the folder that holds the entry `key` is there.
-  bool FolderOfExists(const std::string& key) const;
   Faults FaultsOf(const std::string& key) const;
   // Counts the call and acts on a crash or an interrupt due at it. Returns
   // false when the process has ended: the call then does nothing.
@@ -228,7 +240,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // when it is closed, so it is never renamed or removed meanwhile.
   bool OpenForWriting(const std::string& key) const;
 
-  std::map<std::string, Entry> entries_;
+  FakeDisk disk_;
   std::map<std::string, Faults> faults_;
   std::map<Handle, OpenFile> handles_;
   std::map<std::string, int> reads_;
@@ -238,11 +250,14 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::vector<std::string> told_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;
-  std::uint64_t changes_ = 0;
+  std::function<void()> on_commit_;
   std::string locked_;
   int operations_ = 0;
   int interrupt_at_ = 0;
-  int crash_at_ = 0;
+  struct Stop {
+    int at = 0;
+    bool power_cut = true;
+  } stop_;
   bool locks_refused_ = false;
   CommitResult folder_commit_ = CommitResult::kDone;
   std::vector<std::string> running_;
@@ -251,7 +266,6 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   int waits_ = 0;
   int inner_at_ = 0;
   std::function<void()> inner_run_;
-  int processes_started_ = 1;
   Process outer_;  // the last of the processes started one after the other
   std::optional<Process> inner_;
   bool in_inner_ = false;

@@ -132,8 +132,8 @@ std::string RecordSaying(const builder::RecordSlot& newest) {
 builder::RecordSlot SlotNaming(const char* fresh1, const char* kept1, const char* fresh2,
                                const char* kept2) {
   builder::RecordSlot slot;
-  slot.files[0] = {"AUTOEXEC.BAT", true, fresh1, kept1};
-  slot.files[1] = {"CONFIG.SYS", true, fresh2, kept2};
+  slot.files[0] = {"AUTOEXEC.BAT", true, fresh1, kept1, {}, {}};
+  slot.files[1] = {"CONFIG.SYS", true, fresh2, kept2, {}, {}};
   return slot;
 }
 

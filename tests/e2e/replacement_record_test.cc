@@ -102,8 +102,8 @@ TEST(ReplacementRecord, ARecordOfARunElsewhereIsLeftAlone) {
   const host::ProcessMark elsewhere = {"linux", "far.example.org", "b0", 4242, "17"};
   PutOnFloppy(machine, {{"STARTWR1.NEW", "half written\r\n"},
                         {"STARTWR.REC", RecordOf(host::FormatMark(elsewhere), builder::Phase::kWriting,
-                                                 {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD"},
-                                                 {"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD"})}});
+                                                 {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", {}, {}},
+                                                 {"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD", {}, {}})}});
   const Entries before = machine.FloppyFolder();
   ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 255);
@@ -141,8 +141,8 @@ TEST(ReplacementRecord, ARunCutShortOnDosIsFinishedFromItsRecord) {
     fs::remove(machine.Path("a/config.sys"));
     PutOnFloppy(machine, c.left);
     PutOnFloppy(machine, {{"STARTWR.REC", RecordOf("", c.phase,
-                                                   {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD"},
-                                                   {"CONFIG.SYS", false, "STARTWR2.NEW", "STARTWR2.OLD"})}});
+                                                   {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", {}, {}},
+                                                   {"CONFIG.SYS", false, "STARTWR2.NEW", "STARTWR2.OLD", {}, {}})}});
     // This run fails once it has taken the floppy: what it finished shows.
     fs::remove(machine.Path("c/Config.Sys"));
     ProcessResult result = machine.Run("n\nn\n2\n");

@@ -223,8 +223,8 @@ std::string RecordWhileWriting(const host::ProcessMark& owner) {
   builder::RecordSlot slot;
   slot.owner = host::FormatMark(owner);
   slot.phase = builder::Phase::kWriting;
-  slot.files = {builder::ReplacedNames{"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD"},
-                builder::ReplacedNames{"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD"}};
+  slot.files = {builder::ReplacedNames{"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", {}, {}},
+                builder::ReplacedNames{"config.sys", true, "STARTWR2.NEW", "STARTWR2.OLD", {}, {}}};
   return builder::EncodeNewRecord(slot);
 }
 
