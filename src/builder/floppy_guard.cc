@@ -31,10 +31,10 @@ void FloppyGuard::TakeFloppy() {
   drive_locked_ = files_.LockDrive(kFloppyDrive);
   for (;;) {
     if (!ClearWay()) continue;
-    RecordSlot slot;
+    RecordSlot& slot = record_.Draft();
     slot.owner = files_.OwnerMark();
     if (!ChooseNames(files_, slot)) FailToTake(dosfs::Action::kCreate, kRecordPath);
-    switch (record_.Create(std::move(slot))) {
+    switch (record_.Create()) {
       case ReplacementRecord::Made::kMade:
         if (NamesStillHold(record_.slot())) return;
         break;
@@ -53,7 +53,9 @@ bool FloppyGuard::ClearWay() {
   const FoundRecord found = ReadRecord(files_);
   switch (found.kind) {
     case Kind::kNone: break;
-    case Kind::kLink: RefuseLink(found.path);
+    case Kind::kLink:
+      if (dosfs::kSharedDrives) RefuseLink(found.path);
+      break;
     case Kind::kUnreadable: FailToTake(dosfs::Action::kCreate, kRecordPath);
     case Kind::kNotARecord: FailToTake(dosfs::Action::kNotARecord, kRecordPath);
     case Kind::kValid: {
@@ -85,8 +87,8 @@ bool FloppyGuard::ClearPendingRecord() {
   using Kind = FoundRecord::Kind;
   const FoundRecord pending = ReadRecord(files_, kPendingRecordPath);
   if (pending.kind == Kind::kNone) return true;
-  if (pending.kind == Kind::kLink) RefuseLink(pending.path);
-  if (!drive_locked_) {
+  if (dosfs::kSharedDrives && pending.kind == Kind::kLink) RefuseLink(pending.path);
+  if (dosfs::kSharedDrives && !drive_locked_) {
     pending_waits_ = pending.bytes == pending_seen_ ? pending_waits_ + 1 : 0;
     pending_seen_ = pending.bytes;
     const dosfs::OwnerState owner = pending.kind == Kind::kValid && !pending.slot.owner.empty()
@@ -144,7 +146,7 @@ void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
 bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
   // Only once the record stands does nobody else change the floppy: where
   // the drive is not locked, the names are chosen once more to be sure.
-  if (drive_locked_) return true;
+  if (!dosfs::kSharedDrives || drive_locked_) return true;
   RecordSlot again;
   if (!ChooseNames(files_, again)) return false;
   for (int at = 0; at < 2; ++at) {

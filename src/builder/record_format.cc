@@ -10,6 +10,8 @@ namespace builder {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kCheckLine = "check ";
 constexpr std::size_t kCheckLineSize = 6 + 8 + 2;  // "check ", 8 hex digits, CR LF
 constexpr std::string_view kDigits = "0123456789ABCDEF";
@@ -45,9 +47,9 @@ void AppendSum(std::string& body, const FileSum& sum) {
   body.append(" ").append(Decimal(sum.length)).append(" ").append(Hex(sum.checksum));
 }
 
-// The slot's lines, each ended by CR LF.
-std::string SlotLines(const RecordSlot& slot) {
-  std::string body = textio::Joined({"slot ", Decimal(slot.sequence), "\r\n"});
+// The lines of `slot` as sequence `sequence`, each ended by CR LF.
+std::string SlotLines(const RecordSlot& slot, std::uint32_t sequence) {
+  std::string body = textio::Joined({"slot ", Decimal(sequence), "\r\n"});
   for (std::size_t at = 0; at < slot.owner.size();) {
     std::size_t end = slot.owner.find('\n', at);
     if (end == std::string::npos) end = slot.owner.size();
@@ -119,9 +121,9 @@ bool NameFits(std::string_view name) {
 bool ParseFile(std::string_view words, ReplacedNames& file) {
   std::string_view how = NextWord(words);
   file.replaces = how == "replace";
-  file.destination = std::string(NextWord(words));
-  file.fresh = std::string(NextWord(words));
-  file.kept = std::string(NextWord(words));
+  file.destination.assign(NextWord(words));
+  file.fresh.assign(NextWord(words));
+  file.kept.assign(NextWord(words));
   return (file.replaces || how == "new") && words.empty() && NameFits(file.destination) &&
          NameFits(file.fresh) && NameFits(file.kept);
 }
@@ -140,106 +142,119 @@ bool ParseSums(std::string_view words, ReplacedNames& file) {
          words.empty();
 }
 
-// The slot that `body`'s lines say, up to its padding: a line that is empty
-// or begins with a blank.
-std::optional<RecordSlot> ParseSlot(std::string_view body) {
-  RecordSlot slot;
+// The sector that holds `slot` as sequence `sequence`, or empty.
+std::string SlotSector(const RecordSlot& slot, std::uint32_t sequence) {
+  for (const ReplacedNames& file : slot.files) {
+    if (!NameFits(file.destination) || !NameFits(file.fresh) || !NameFits(file.kept)) return "";
+  }
+  std::string text = textio::Joined({kRecordMagic, SlotLines(slot, sequence)});
+  if (text.size() + 2 + kCheckLineSize > kSlotBytes) return "";
+  text.append(kSlotBytes - kCheckLineSize - 2 - text.size(), ' ');
+  text += "\r\n";
+  return text.append(CheckLine(text));
+}
+
+// The sequence number on the first line of a slot's text.
+std::optional<std::uint64_t> SequenceOf(std::string_view text) {
+  std::optional<std::string_view> line = NextLine(text);
+  if (!line || !line->starts_with("slot "sv)) return std::nullopt;
+  return ParseNumber(line->substr(5), 10);
+}
+
+// Reads into `slot` what `body`'s lines say, up to its padding: a line that
+// is empty or begins with a blank. False where they say no slot.
+bool ParseSlot(std::string_view body, RecordSlot& slot) {
+  slot = {};
   int files = 0;
   int sums = 0;
   bool phase_seen = false;
-  std::optional<std::string_view> line = NextLine(body);
-  if (!line || !line->starts_with("slot ")) return std::nullopt;
-  std::optional<std::uint64_t> sequence = ParseNumber(line->substr(5), 10);
-  if (!sequence) return std::nullopt;
+  std::optional<std::uint64_t> sequence = SequenceOf(body);
+  if (!sequence) return false;
   slot.sequence = static_cast<std::uint32_t>(*sequence);
+  NextLine(body);
+  std::optional<std::string_view> line;
   while ((line = NextLine(body)) && !line->empty() && line->front() != ' ') {
     std::string_view words = *line;
     std::string_view key = NextWord(words);
     bool parsed = false;
-    if (key == "owner") {
-      slot.owner.append(words.data(), words.size());
-      slot.owner += '\n';
+    if (key == "owner"sv) {
+      slot.owner.append(words).push_back('\n');
       parsed = true;
-    } else if (key == "phase" && !phase_seen) {
+    } else if (key == "phase"sv && !phase_seen) {
       parsed = phase_seen = ParsePhase(words, slot);
-    } else if (key == "file" && files < 2 && sums == (slot.summed ? files : 0)) {
+    } else if (key == "file"sv && files < 2 && sums == (slot.summed ? files : 0)) {
       parsed = ParseFile(words, slot.files[files++]);
-    } else if (key == "sums" && sums == files - 1 && (sums == 0 || slot.summed)) {
+    } else if (key == "sums"sv && sums == files - 1 && (sums == 0 || slot.summed)) {
       // Each file's sums follow its line, for both files or for neither.
       parsed = ParseSums(words, slot.files[sums++]);
       slot.summed = true;
     }
-    if (!parsed) return std::nullopt;
+    if (!parsed) return false;
   }
-  if (!phase_seen || files != 2 || (slot.summed && sums != 2)) return std::nullopt;
-  return slot;
+  return phase_seen && files == 2 && (!slot.summed || sums == 2);
 }
 
-// A slot of this version: one whole sector.
-std::optional<RecordSlot> DecodeSector(std::string_view sector) {
-  if (!sector.starts_with(kRecordMagic) || !Checked(sector)) return std::nullopt;
-  return ParseSlot(sector.substr(kRecordMagic.size()));
-}
+// The texts of the record's two slots, each whole by its checksum or
+// empty: for this version each sector less its magic line, for the earlier
+// one the two halves after the one magic line.
+struct SlotTexts {
+  std::string_view text[2];
+  bool earlier = false;
+};
 
-// A slot of the earlier version: `slot_size` bytes, ended by its check line.
-std::optional<RecordSlot> DecodeEarlierSlot(std::string_view text) {
-  if (text.size() <= kCheckLineSize || !Checked(text)) return std::nullopt;
-  std::optional<RecordSlot> slot = ParseSlot(text);
-  if (slot) slot->summed = false;
-  return slot;
-}
-
-// The newer of two slots that may be whole.
-DecodedRecord Newest(std::optional<RecordSlot> first, std::optional<RecordSlot> second) {
-  DecodedRecord record;
-  for (std::optional<RecordSlot>* candidate : {&first, &second}) {
-    if (!*candidate || (record.kind == RecordKind::kValid &&
-                        (*candidate)->sequence <= record.slot.sequence)) {
-      continue;
+SlotTexts SplitRecord(std::string_view bytes) {
+  SlotTexts slots;
+  if (bytes.size() == kRecordBytes) {
+    for (int at = 0; at < 2; ++at) {
+      std::string_view sector = bytes.substr(at * kSlotBytes, kSlotBytes);
+      if (sector.starts_with(kRecordMagic) && Checked(sector)) {
+        slots.text[at] = sector.substr(kRecordMagic.size());
+      }
     }
-    record.kind = RecordKind::kValid;
-    record.slot = std::move(**candidate);
+    if (!slots.text[0].empty() || !slots.text[1].empty()) return slots;
   }
-  return record;
+  if (!bytes.starts_with(kRecordMagic)) return slots;
+  const std::string_view halves = bytes.substr(kRecordMagic.size());
+  if (halves.size() % 2 != 0 || halves.size() <= 2 * kCheckLineSize) return slots;
+  slots.earlier = true;
+  for (int at = 0; at < 2; ++at) {
+    std::string_view half = halves.substr(at * (halves.size() / 2), halves.size() / 2);
+    if (Checked(half)) slots.text[at] = half;
+  }
+  return slots;
 }
 
 }  // namespace
 
-std::string EncodeSlot(const RecordSlot& slot) {
-  for (const ReplacedNames& file : slot.files) {
-    if (!NameFits(file.destination) || !NameFits(file.fresh) || !NameFits(file.kept)) return "";
-  }
-  std::string text = textio::Joined({kRecordMagic, SlotLines(slot)});
-  if (text.size() + 2 + kCheckLineSize > kSlotBytes) return "";
-  text.append(kSlotBytes - kCheckLineSize - 2 - text.size(), ' ');
-  text += "\r\n";
-  return text + CheckLine(text);
-}
+std::string EncodeSlot(const RecordSlot& slot) { return SlotSector(slot, slot.sequence); }
 
 std::string EncodeNewRecord(const RecordSlot& slot) {
-  RecordSlot written = slot;
-  written.sequence = 0;
-  std::string bytes = EncodeSlot(written);
-  written.sequence = 1;
-  std::string second = EncodeSlot(written);
+  std::string bytes = SlotSector(slot, 0);
+  std::string second = SlotSector(slot, 1);
   return bytes.empty() || second.empty() ? "" : bytes.append(second);
 }
 
 std::size_t SlotOffset(std::uint32_t sequence) { return (sequence % 2) * kSlotBytes; }
 
-DecodedRecord DecodeRecord(std::string_view bytes) {
-  if (bytes.size() == kRecordBytes) {
-    DecodedRecord record =
-        Newest(DecodeSector(bytes.substr(0, kSlotBytes)), DecodeSector(bytes.substr(kSlotBytes)));
-    if (record.kind == RecordKind::kValid) return record;
+RecordKind DecodeRecordInto(std::string_view bytes, RecordSlot& slot) {
+  const SlotTexts slots = SplitRecord(bytes);
+  // The newer whole slot first; the other where the newer says no slot.
+  std::optional<std::uint64_t> sequences[2] = {SequenceOf(slots.text[0]), SequenceOf(slots.text[1])};
+  const int newer = sequences[1] && (!sequences[0] || *sequences[1] > *sequences[0]) ? 1 : 0;
+  for (int at : {newer, 1 - newer}) {
+    if (!sequences[at] || !ParseSlot(slots.text[at], slot)) continue;
+    // A record of the earlier version never knows what its files hold.
+    slot.summed = slot.summed && !slots.earlier;
+    return RecordKind::kValid;
   }
-  // The earlier version: one magic line, then two slots of one size.
-  if (!bytes.starts_with(kRecordMagic)) return {};
-  const std::string_view slots = bytes.substr(kRecordMagic.size());
-  if (slots.size() % 2 != 0) return {};
-  const std::size_t slot_size = slots.size() / 2;
-  return Newest(DecodeEarlierSlot(slots.substr(0, slot_size)),
-                DecodeEarlierSlot(slots.substr(slot_size)));
+  slot = {};
+  return RecordKind::kNotARecord;
+}
+
+DecodedRecord DecodeRecord(std::string_view bytes) {
+  DecodedRecord record;
+  record.kind = DecodeRecordInto(bytes, record.slot);
+  return record;
 }
 
 }  // namespace builder

@@ -73,6 +73,8 @@ struct DecodedRecord {
 // Reads a record of this version, or of the earlier one whose two slots
 // follow one magic line and have the size of the longest slot they can say.
 DecodedRecord DecodeRecord(std::string_view bytes);
+// The same, the newest whole slot read into `slot`.
+RecordKind DecodeRecordInto(std::string_view bytes, RecordSlot& slot);
 
 }  // namespace builder
 

@@ -42,7 +42,7 @@ FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
   const std::string name = files.FoundName(path);
   if (name.empty()) return found;
   found.path = textio::Joined({"a:\\", name});
-  if (files.IsLink(found.path)) {
+  if (dosfs::kSharedDrives && files.IsLink(found.path)) {
     found.kind = FoundRecord::Kind::kLink;
     return found;
   }
@@ -57,15 +57,19 @@ FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
     case WholeFile::kRead:
       break;
   }
-  DecodedRecord decoded = DecodeRecord(found.bytes);
-  found.kind = decoded.kind == RecordKind::kValid ? FoundRecord::Kind::kValid
-                                                  : FoundRecord::Kind::kNotARecord;
-  found.slot = std::move(decoded.slot);
+  found.kind = DecodeRecordInto(found.bytes, found.slot) == RecordKind::kValid
+                   ? FoundRecord::Kind::kValid
+                   : FoundRecord::Kind::kNotARecord;
   return found;
 }
 
-ReplacementRecord::Made ReplacementRecord::Create(RecordSlot slot) {
-  slot_ = std::move(slot);
+RecordSlot& ReplacementRecord::Draft() {
+  slot_ = {};
+  sums_given_ = false;
+  return slot_;
+}
+
+ReplacementRecord::Made ReplacementRecord::Create() {
   slot_.sequence = 1;  // both slots are written at once
   const std::string bytes = EncodeNewRecord(slot_);
   if (bytes.empty()) return Fail(kRecordPath);

@@ -56,9 +56,13 @@ class ReplacementRecord {
   ReplacementRecord(const ReplacementRecord&) = delete;
   ReplacementRecord& operator=(const ReplacementRecord&) = delete;
 
-  // Makes the record, saying `slot`: written whole under the pending name,
-  // committed, then given the record's name where nothing stands there.
-  Made Create(RecordSlot slot);
+  // The slot a record about to be made is to say, empty, for the caller to
+  // fill in before Create.
+  RecordSlot& Draft();
+  // Makes the record, saying what Draft was given: written whole under the
+  // pending name, committed, then given the record's name where nothing
+  // stands there.
+  Made Create();
   // Says the replacement has got to `phase`, with `swapped` boot files in
   // place, and what the files hold where that was given; false when that
   // cannot be written and committed: the record then says what it said

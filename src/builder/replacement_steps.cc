@@ -1,7 +1,5 @@
 #include "builder/replacement_steps.h"
 
-#include <algorithm>
-
 #include "builder/boot_files.h"
 #include "builder/whole_file.h"
 #include "dosfs/program_end.h"
@@ -114,7 +112,7 @@ class Finisher {
   // A temporary of the program's is never a link: one that is was put
   // there by someone else, and is not followed.
   bool NoLink(std::string_view path) {
-    if (!going() || !files_.IsLink(path)) return going();
+    if (!dosfs::kSharedDrives || !going() || !files_.IsLink(path)) return going();
     Stop(path, {" is a symbolic link; not followed: remove it"});
     return false;
   }
@@ -200,14 +198,11 @@ class Finisher {
 
 }  // namespace
 
-OnFloppy::OnFloppy(std::string_view name) {
-  // A longer name is none a record can hold: it leads nowhere.
-  name = name.substr(0, kLongestRecordedName);
-  text_[0] = 'a';
-  text_[1] = ':';
-  text_[2] = '\\';
-  std::copy(name.begin(), name.end(), text_ + 3);
-  size_ = 3 + name.size();
+OnFloppy::OnFloppy(std::string_view name) : text_{'a', ':', '\\'}, size_(3) {
+  // A longer name is none a record can hold: it is cut, and leads nowhere.
+  for (char c : name) {
+    if (size_ < sizeof text_) text_[size_++] = c;
+  }
 }
 
 bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {

@@ -43,6 +43,16 @@ struct Sizes {
 #endif
 inline constexpr bool kMatchersLinked = STARTWRIGHT_MATCHERS_LINKED != 0;
 
+// Whether the drives may be shared with other programs while this one
+// runs: other invocations at once, and links to elsewhere. DOS runs one
+// program at a time on drives that have no links; the DOS program builds
+// with STARTWRIGHT_SHARED_DRIVES=0 and leaves out the code that waits for
+// other invocations and refuses links.
+#ifndef STARTWRIGHT_SHARED_DRIVES
+#define STARTWRIGHT_SHARED_DRIVES 1
+#endif
+inline constexpr bool kSharedDrives = STARTWRIGHT_SHARED_DRIVES != 0;
+
 inline constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
 
 // A host's: large buffers, every list held as a matcher.

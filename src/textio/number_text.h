@@ -7,14 +7,14 @@
 namespace textio {
 
 // The remainder of `number` divided by 10, which it becomes the quotient
-// of. Done in 16-bit steps because 64-bit division needs a run-time helper
-// that the DOS build does not link.
+// of. Done 16 bits at a time because 64-bit division needs a run-time
+// helper that the DOS build does not link.
 inline unsigned DivideByTen(std::uint64_t& number) {
-  std::uint32_t remainder = 0;
   std::uint64_t quotient = 0;
+  std::uint32_t remainder = 0;
   for (int shift = 48; shift >= 0; shift -= 16) {
-    std::uint32_t part = (remainder << 16) | static_cast<std::uint32_t>((number >> shift) & 0xFFFF);
-    quotient |= std::uint64_t{part / 10} << shift;
+    const std::uint32_t part = (remainder << 16) | static_cast<std::uint16_t>(number >> shift);
+    quotient = (quotient << 16) | part / 10;
     remainder = part % 10;
   }
   number = quotient;
@@ -25,13 +25,11 @@ inline unsigned DivideByTen(std::uint64_t& number) {
 // DOS build has no C library to format numbers with.
 inline std::string Decimal(std::uint64_t number) {
   char digits[20];
-  int count = 0;
+  std::size_t at = sizeof digits;
   do {
-    digits[count++] = static_cast<char>('0' + DivideByTen(number));
+    digits[--at] = static_cast<char>('0' + DivideByTen(number));
   } while (number != 0);
-  std::string text;
-  while (count > 0) text += digits[--count];
-  return text;
+  return std::string(digits + at, sizeof digits - at);
 }
 
 // A 32-bit value as eight upper-case hexadecimal digits.
