@@ -45,7 +45,9 @@ void ExpectSameSlot(const RecordSlot& a, const RecordSlot& b) {
     EXPECT_EQ(a.files[at].kept, b.files[at].kept);
     if (!a.summed) continue;
     EXPECT_EQ(a.files[at].new_sum, b.files[at].new_sum);
-    if (a.files[at].replaces) EXPECT_EQ(a.files[at].old_sum, b.files[at].old_sum);
+    if (a.files[at].replaces) {
+      EXPECT_EQ(a.files[at].old_sum, b.files[at].old_sum);
+    }
   }
 }
 
