@@ -78,7 +78,7 @@ class Drive {
   // Removes the entry at `place`, which stands there.
   virtual bool Remove(const Place& place, std::string& reason) = 0;
   // Locks the drive for this process, as HostSystem::Lock does.
-  virtual LockResult Lock(bool wait) = 0;
+  virtual LockResult Lock(bool wait, std::string& reason) = 0;
   // Forgets what the drive remembers of its entries: another program may
   // have changed them.
   virtual void Forget() = 0;

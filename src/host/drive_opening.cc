@@ -38,6 +38,14 @@ std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, Host
     return nullptr;
   }
   auto drive = std::make_unique<ImageDrive>(system, path, std::move(file), recognition.layout, writable);
+  // Two runs on one image, each with its own view of the FAT, would damage
+  // it: a lock that can be held by neither is no lock, and refused here. One
+  // another run holds is waited for later.
+  if (writable && drive->Lock(/*wait=*/false, reason) == LockResult::kFailed) {
+    opened.problem = std::string("drive ") + letter + ": " + path + " cannot be locked (" + reason +
+                     "); two runs on it at once would damage it";
+    return nullptr;
+  }
   if (writable && !drive->HoldsSystemFiles()) {
     opened.notes.push_back("startwright: " + path +
                            " holds no DOS system files: the floppy will not boot until DOS is "

@@ -71,6 +71,18 @@ bool FolderDrive::Remove(const Place& place, std::string& reason) {
   return true;
 }
 
-LockResult FolderDrive::Lock(bool wait) { return system_.Lock(folder_, wait); }
+bool FolderDrive::DropTwin(const Place& keep, const Place& drop, std::string& reason) {
+  const std::optional<Identity> kept = system_.Identify(keep.host_path);
+  const std::optional<Identity> dropped = system_.Identify(drop.host_path);
+  if (!kept || !dropped || kept->folder || kept->device != dropped->device ||
+      kept->index != dropped->index) {
+    return false;
+  }
+  return Remove(drop, reason);
+}
+
+LockResult FolderDrive::Lock(bool wait, std::string& reason) {
+  return system_.Lock(folder_, wait, reason);
+}
 
 }  // namespace host

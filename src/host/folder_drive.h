@@ -36,7 +36,10 @@ class FolderDrive : public Drive {
   bool Close(File file, std::string& reason) override;
   bool Move(const Place& from, const Place& to, std::string& reason) override;
   bool Remove(const Place& place, std::string& reason) override;
-  LockResult Lock(bool wait) override;
+  LockResult Lock(bool wait, std::string& reason) override;
+  // Two names of one file are hard links, as a rename made of a link and a
+  // removal leaves them when it is cut between the two.
+  bool DropTwin(const Place& keep, const Place& drop, std::string& reason) override;
   void Forget() override { listings_.Forget(); }
 
  private:

@@ -353,12 +353,13 @@ bool HostFiles::LockDrive(char letter) {
   ActOnInterrupt();
   auto drive = drives_.find(letter);
   if (drive == drives_.end() || letter == 0) return false;
-  LockResult result = drive->second->Lock(/*wait=*/false);
+  std::string reason;
+  LockResult result = drive->second->Lock(/*wait=*/false, reason);
   if (result == LockResult::kHeld) {
     SayWaiting(letter, *drive->second);
     do {
       ActOnInterrupt();
-      result = drive->second->Lock(/*wait=*/true);
+      result = drive->second->Lock(/*wait=*/true, reason);
     } while (result == LockResult::kHeld);
   }
   if (result != LockResult::kLocked) return false;

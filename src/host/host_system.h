@@ -193,8 +193,8 @@ class HostSystem : public dosfs::ProcessExit {
                        std::size_t size, std::string& reason) = 0;
   // Locks `path` (a folder or a file) for this process until it ends.
   // Without `wait` it only tries; with it, it also waits a while, until the
-  // lock is free or an interrupt comes.
-  virtual LockResult Lock(const std::string& path, bool wait) = 0;
+  // lock is free or an interrupt comes. kFailed says why in `reason`.
+  virtual LockResult Lock(const std::string& path, bool wait, std::string& reason) = 0;
 
   virtual std::string ReasonFor(Trouble trouble) const = 0;
 

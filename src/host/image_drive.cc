@@ -175,8 +175,8 @@ bool ImageDrive::Remove(const Place& place, std::string& reason) {
   return Succeeded(volume_.Remove(found.slot), reason);
 }
 
-LockResult ImageDrive::Lock(bool wait) {
-  LockResult result = system_.Lock(path_, wait);
+LockResult ImageDrive::Lock(bool wait, std::string& reason) {
+  LockResult result = system_.Lock(path_, wait, reason);
   // What was read before the lock may be another run's half-made changes.
   if (result == LockResult::kLocked) volume_.Forget();
   return result;

@@ -37,7 +37,7 @@ class ImageDrive : public Drive {
   bool Close(File file, std::string& reason) override;
   bool Move(const Place& from, const Place& to, std::string& reason) override;
   bool Remove(const Place& place, std::string& reason) override;
-  LockResult Lock(bool wait) override;
+  LockResult Lock(bool wait, std::string& reason) override;
   void Forget() override { volume_.Forget(); }
   bool ReadyForWriting(bool after_cut, std::string& reason) override;
   bool Repair(std::string& reason) override;

@@ -79,10 +79,19 @@ int RenameAnyLength(const std::string& from, const std::string& to, bool replace
   if (!replace) {
     int renamed = ::renameat2(source.folder(), source.name(), target.folder(), target.name(),
                               RENAME_NOREPLACE);
-    // File systems that cannot refuse to replace: the caller has checked.
     if (renamed == 0 || (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)) return renamed;
   }
 #endif
+  if (!replace) {
+    // A file system whose rename cannot refuse to replace (NFS, some FUSE
+    // ones): a hard link refuses a name that is taken, and the first name
+    // goes once the second stands. Where there are no hard links either,
+    // the caller has checked.
+    if (::linkat(source.folder(), source.name(), target.folder(), target.name(), 0) == 0) {
+      return ::unlinkat(source.folder(), source.name(), 0);
+    }
+    if (errno == EEXIST) return -1;
+  }
   return ::renameat(source.folder(), source.name(), target.folder(), target.name());
 }
 

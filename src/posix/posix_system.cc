@@ -463,12 +463,15 @@ host::LocalTime PosixSystem::Now() {
           parts.tm_sec};
 }
 
-host::LockResult PosixSystem::Lock(const std::string& path, bool wait) {
+host::LockResult PosixSystem::Lock(const std::string& path, bool wait, std::string& reason) {
   // The descriptor stays open, and the lock held, until the process ends.
   auto held = locks_.find(path);
   if (held == locks_.end()) {
     int fd = OpenAnyLength(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return host::LockResult::kFailed;
+    if (fd < 0) {
+      reason = ErrorText(errno);
+      return host::LockResult::kFailed;
+    }
     held = locks_.emplace(path, fd).first;
   }
   if (wait) {
@@ -478,6 +481,7 @@ host::LockResult PosixSystem::Lock(const std::string& path, bool wait) {
   }
   if (::flock(held->second, LOCK_EX | LOCK_NB) == 0) return host::LockResult::kLocked;
   if (errno == EWOULDBLOCK || (wait && errno == EINTR)) return host::LockResult::kHeld;
+  reason = ErrorText(errno);
   ::close(held->second);
   locks_.erase(held);
   return host::LockResult::kFailed;

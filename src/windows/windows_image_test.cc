@@ -37,7 +37,7 @@ constexpr std::wstring_view kHoldImage = L" --hold-image ";
   ImageRefusal refusal;
   std::string reason;
   const bool opened = system.OpenImage(path, true, refusal, reason).has_value();
-  const bool locked = system.Lock(path, false) == LockResult::kLocked;
+  const bool locked = system.Lock(path, false, reason) == LockResult::kLocked;
   const std::string line =
       "opened " + std::to_string(opened) + " locked " + std::to_string(locked) + "\n";
   TellAndHoldUntilInputEnds(line);
@@ -224,7 +224,7 @@ TEST_F(WindowsImageTest, AnImageFarPastTheOldPathLimitOpens) {
     EXPECT_EQ(image->size, kImageSize);
     EXPECT_TRUE(Close(image));
   }
-  EXPECT_EQ(system_.Lock(path, false), LockResult::kLocked);
+  EXPECT_EQ(system_.Lock(path, false, reason_), LockResult::kLocked);
   EXPECT_TRUE(::DeleteFileW(ApiPath(path).c_str()));
   for (auto made_folder = made.rbegin(); made_folder != made.rend(); ++made_folder) {
     EXPECT_TRUE(::RemoveDirectoryW(ApiPath(*made_folder).c_str()));
@@ -317,17 +317,17 @@ TEST_F(WindowsImageTest, RunsOnOneImageOpenItTogetherAndTakeTurnsAtTheLock) {
   ImageHoldingChild child;
   EXPECT_EQ(child.Start(image_), "opened 1 locked 1");
   EXPECT_TRUE(Close(writing));
-  EXPECT_EQ(system_.Lock(image_, false), LockResult::kHeld);
+  EXPECT_EQ(system_.Lock(image_, false, reason_), LockResult::kHeld);
   child.End();
-  EXPECT_EQ(system_.Lock(image_, false), LockResult::kLocked);
+  EXPECT_EQ(system_.Lock(image_, false, reason_), LockResult::kLocked);
 
   ImageHoldingChild writer;
   EXPECT_EQ(writer.Start(dir_.Write("other.img", "x").string()), "opened 1 locked 1");
   const std::string other = (dir_.path() / "other.img").string();
   EXPECT_TRUE(Close(Open(true, other))) << reason_;
   EXPECT_TRUE(Close(Open(false, other))) << reason_;
-  EXPECT_EQ(system_.Lock(other, false), LockResult::kHeld);
-  EXPECT_EQ(system_.Lock(other, true), LockResult::kHeld);  // waits a while, then tells
+  EXPECT_EQ(system_.Lock(other, false, reason_), LockResult::kHeld);
+  EXPECT_EQ(system_.Lock(other, true, reason_), LockResult::kHeld);  // waits a while, then tells
   writer.End();
   EXPECT_TRUE(Close(Open(true, other))) << reason_;
 }
@@ -413,9 +413,9 @@ TEST_F(WindowsImageTest, AnImageFileIsLockedForOneRunAtATime) {
 
   std::optional<host::ImageFile> image = Open(true);  // a run locks the image it has open
   ASSERT_TRUE(image) << reason_;
-  EXPECT_EQ(system_.Lock(image_, false), LockResult::kLocked);
-  EXPECT_EQ(system_.Lock(image_, true), LockResult::kLocked);  // this run's already
-  EXPECT_EQ(system_.Lock(dir_.path().string() + "\\missing.img", false), LockResult::kFailed);
+  EXPECT_EQ(system_.Lock(image_, false, reason_), LockResult::kLocked);
+  EXPECT_EQ(system_.Lock(image_, true, reason_), LockResult::kLocked);  // this run's already
+  EXPECT_EQ(system_.Lock(dir_.path().string() + "\\missing.img", false, reason_), LockResult::kFailed);
   EXPECT_TRUE(Close(image));
 
   // A mutex belongs to a thread: another run has its own.
@@ -433,7 +433,8 @@ TEST_F(WindowsImageTest, AnImageFileIsLockedForOneRunAtATime) {
     std::atomic<int> result{-1};
     std::thread([&] {
       WindowsSystem another;
-      result = static_cast<int>(another.Lock(c.path, false));
+      std::string why;
+      result = static_cast<int>(another.Lock(c.path, false, why));
     }).join();
     EXPECT_EQ(result, static_cast<int>(c.result)) << c.path;
   }

@@ -393,14 +393,18 @@ bool WindowsSystem::Remove(const std::string& path, std::string& reason) {
   return false;
 }
 
-host::LockResult WindowsSystem::Lock(const std::string& path, bool wait) {
+host::LockResult WindowsSystem::Lock(const std::string& path, bool wait, std::string& reason) {
   std::optional<host::Identity> identity = Identify(path);
-  if (!identity) return host::LockResult::kFailed;
+  if (!identity) {
+    reason = ErrorText(::GetLastError());
+    return host::LockResult::kFailed;
+  }
   const std::wstring name = LockName(*identity);
   DriveLock& lock = locks_[name];
   if (lock.held) return host::LockResult::kLocked;
   if (lock.mutex == nullptr) lock.mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
   if (lock.mutex == nullptr) {
+    reason = ErrorText(::GetLastError());
     locks_.erase(name);
     return host::LockResult::kFailed;
   }
@@ -416,6 +420,7 @@ host::LockResult WindowsSystem::Lock(const std::string& path, bool wait) {
     return host::LockResult::kLocked;
   }
   if (state == WAIT_TIMEOUT || state == WAIT_OBJECT_0 + 1) return host::LockResult::kHeld;
+  reason = ErrorText(::GetLastError());
   ::CloseHandle(lock.mutex);
   locks_.erase(name);
   return host::LockResult::kFailed;

@@ -61,7 +61,7 @@ class WindowsSystem : public host::HostSystem {
               std::string& reason) override;
   bool WriteAt(host::SystemHandle handle, std::uint64_t offset, const char* data,
                std::size_t size, std::string& reason) override;
-  host::LockResult Lock(const std::string& path, bool wait) override;
+  host::LockResult Lock(const std::string& path, bool wait, std::string& reason) override;
 
   std::string ReasonFor(host::Trouble trouble) const override;
 

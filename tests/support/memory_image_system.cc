@@ -239,9 +239,10 @@ bool MemoryImageSystem::WriteAt(host::SystemHandle handle, std::uint64_t offset,
   return false;
 }
 
-host::LockResult MemoryImageSystem::Lock(const std::string& path, bool wait) {
+host::LockResult MemoryImageSystem::Lock(const std::string& path, bool wait,
+                                         std::string& reason) {
   if (const Image* image = Find(path)) return image->lock;
-  return target_.Lock(path, wait);
+  return target_.Lock(path, wait, reason);
 }
 
 std::string MemoryImageSystem::ReasonFor(host::Trouble trouble) const {
