@@ -11,6 +11,8 @@
 #include "builder/replacement_record.h"
 #include "dosfs/fake_dos_files.h"
 #include "fake_run.h"
+#include "textio/checksum.h"
+#include "textio/number_text.h"
 #include "textio/reports.h"
 
 namespace builder {
@@ -364,6 +366,100 @@ TEST(FloppyGuard, AFinishingStepThatFailsKeepsTheRecord) {
   files.FaultsFor("a:\\startwr1.new") = {};
   EXPECT_EQ(Replace(files), 0);
   EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
+}
+
+// The sums a run gives the files it names, for a record made by hand.
+FileSum SumOf(const std::string& bytes) {
+  textio::StreamSum sum;
+  sum.Add(bytes);
+  return {bytes.size(), sum.value()};
+}
+
+TEST(FloppyGuard, ARecordWhoseFilesAreNotWhatItSaysIsNeverActedOn) {
+  // As if copied from another floppy: the names are there, but hold other
+  // files than the record says.
+  const Floppy users = {{"A:\\AUTOEXEC.BAT", "my autoexec"}, {"A:\\CONFIG.SYS", "my config"},
+                        {"A:\\STARTWR1.OLD", "my notes"}, {"A:\\STARTWR1.NEW", "my draft"}};
+  struct Case {
+    Phase phase;
+    const char* told;  // the file found to differ
+  } cases[] = {{Phase::kSwapping, "a:\\STARTWR1.NEW"}, {Phase::kDone, "a:\\STARTWR1.OLD"}};
+  for (const Case& c : cases) {
+    FakeDosFiles files;
+    SetFloppy(files, users);
+    RecordSlot slot;
+    slot.phase = c.phase;
+    slot.summed = true;
+    slot.files[0] = {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", SumOf("new"), SumOf("old")};
+    slot.files[1] = {"CONFIG.SYS", true, "STARTWR2.NEW", "STARTWR2.OLD", SumOf("new"), SumOf("old")};
+    files.SetFile(std::string(kRecordPath), EncodeNewRecord(slot));
+    const Floppy before = files.DriveContents('A');
+    EXPECT_EQ(Replace(files), 255);
+    EXPECT_EQ(files.DriveContents('A'), before);
+    EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n");
+    const std::string wanted = c.phase == Phase::kDone ? "old" : "new";
+    EXPECT_EQ(files.told(),
+              std::vector<std::string>{std::string("startwright: ") + c.told +
+                                       " is not the file a:\\STARTWR.REC names (3 bytes, checksum " +
+                                       textio::Hex(SumOf(wanted).checksum) +
+                                       "): put the floppy right, then remove STARTWR.REC"});
+  }
+}
+
+// The first service of a replacement of the old pair at which an
+// interrupt leaves the new pair (the one after the last rename), and the
+// count of services of the whole run.
+std::pair<int, int> ServicesFromTheLastRename() {
+  FakeDosFiles whole;
+  SetFloppy(whole, kOld);
+  EXPECT_EQ(Replace(whole), 0);
+  for (int n = 1; n <= whole.operations(); ++n) {
+    FakeDosFiles probe;
+    SetFloppy(probe, kOld);
+    probe.InterruptAt(n);
+    Replace(probe);
+    if (probe.DriveContents('A') == Replaced(kOld)) return {n, whole.operations()};
+  }
+  return {0, whole.operations()};
+}
+
+TEST(FloppyGuard, FromTheLastRenameOnARunOnlyGoesForward) {
+  const auto [first, last] = ServicesFromTheLastRename();
+  ASSERT_GT(first, 0);
+  for (int n = first; n <= last + 1; ++n) {
+    SCOPED_TRACE("interrupted at " + std::to_string(n));
+    // An interrupt: the new pair stands, and nothing of the run's is left.
+    FakeDosFiles interrupted;
+    SetFloppy(interrupted, kOld);
+    interrupted.InterruptAt(n);
+    const int status = Replace(interrupted);
+    EXPECT_TRUE(status == FakeDosFiles::kInterrupted || status == 0);
+    EXPECT_EQ(interrupted.DriveContents('A'), Replaced(kOld));
+    // Commits that fail from there on: before "done" can be written the run
+    // puts the old pair back, after, it never undoes; whatever a power cut
+    // then keeps, the next run ends with one whole pair.
+    for (bool power_cut : {false, true}) {
+      FakeDosFiles failing;
+      SetFloppy(failing, kOld);
+      failing.RunInsideAt(n, [&] {
+        failing.FaultsFor(std::string(kRecordPath)).commit = dosfs::CommitResult::kFailed;
+        failing.SetFolderCommit(dosfs::CommitResult::kFailed);
+      });
+      const int failed_status = Replace(failing);
+      const Floppy left = failing.DriveContents('A');
+      const bool new_pair = left.at("A:\\AUTOEXEC.BAT") == "new autoexec\r\n" &&
+                            left.at("A:\\CONFIG.SYS") == "new config\r\n";
+      const bool old_pair = left.at("A:\\AUTOEXEC.BAT") == "old autoexec" &&
+                            left.at("A:\\CONFIG.SYS") == "old config";
+      EXPECT_TRUE(failed_status == 255 ? old_pair || new_pair : new_pair) << failed_status;
+      if (power_cut) failing.SetDisk(failing.disk().CrashState({}));
+      failing.FaultsFor(std::string(kRecordPath)) = {};
+      failing.SetFolderCommit(dosfs::CommitResult::kDone);
+      EXPECT_EQ(TakeAndFail(failing), 255);
+      const Floppy finished = failing.DriveContents('A');
+      EXPECT_TRUE(finished == kOld || finished == Replaced(kOld)) << power_cut;
+    }
+  }
 }
 
 }  // namespace
