@@ -319,7 +319,7 @@ TEST_F(DosImage, WithRoomForAFewClustersTheNewFilesStandOrTheOldOnesStay) {
        FloppyImage::kClusterBytes - 1) / FloppyImage::kClusterBytes;
   ASSERT_GE(needed, 6);
   long first_success = -1;
-  for (long room = 0; room <= needed + 3; ++room) {
+  for (long room = 0; room <= needed + 4; ++room) {
     SCOPED_TRACE("room for " + std::to_string(room) + " clusters");
     ImageMachine machine;
     grow(machine);
@@ -342,10 +342,11 @@ TEST_F(DosImage, WithRoomForAFewClustersTheNewFilesStandOrTheOldOnesStay) {
     }
     EXPECT_EQ(machine.image().Problems(), "");
   }
-  // The new files never fit in less than their own clusters, and did fit in
-  // the most room given.
+  // The new files never fit in less than their own clusters, and did fit
+  // with room for the record's two besides and a cluster each for the
+  // files' last parts.
   EXPECT_GE(first_success, needed);
-  EXPECT_LE(first_success, needed + 3);
+  EXPECT_LE(first_success, needed + 4);
 }
 
 TEST_F(DosImage, WithAFullRootDirectoryTheNewFilesStandOrTheOldOnesStay) {
