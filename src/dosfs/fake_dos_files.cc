@@ -89,7 +89,10 @@ bool FakeDosFiles::Operation(bool interrupt_point) {
 }
 
 void FakeDosFiles::Exit(int status) {
-  if (!current().ended) EndProcess(status);
+  // An interrupt due and not acted on (the end was under way) ends the
+  // process once the cleanup is done.
+  const bool interrupted = !in_inner_ && interrupt_at_ != 0 && operations_ >= interrupt_at_;
+  if (!current().ended) EndProcess(interrupted ? kInterrupted : status);
   throw ProgramEnded{current().end_status};
 }
 

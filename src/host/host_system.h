@@ -221,7 +221,8 @@ class HostSystem : public dosfs::ProcessExit {
   virtual void CatchInterrupts() = 0;
   virtual bool InterruptPending() = 0;
   // Ends the process as an interrupt ends it (by the signal, or with the
-  // status Windows gives such an end).
+  // status Windows gives such an end). Exit ends it so too where an
+  // interrupt came and was not acted on.
   [[noreturn]] virtual void ExitAfterInterrupt() = 0;
 };
 

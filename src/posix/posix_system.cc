@@ -568,7 +568,12 @@ void PosixSystem::ExitAfterInterrupt() {
   ::_exit(128 + signal_number);
 }
 
-void PosixSystem::Exit(int status) { std::exit(status); }
+void PosixSystem::Exit(int status) {
+  // A signal that came while the end was under way ends the process once
+  // the cleanup is done, as any signal does.
+  if (g_interrupt != 0) ExitAfterInterrupt();
+  std::exit(status);
+}
 
 }  // namespace posix
 

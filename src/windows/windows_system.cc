@@ -477,7 +477,12 @@ bool WindowsSystem::InterruptPending() { return windows::InterruptPending(); }
 
 void WindowsSystem::ExitAfterInterrupt() { EndAfterInterrupt(); }
 
-void WindowsSystem::Exit(int status) { std::exit(status); }
+void WindowsSystem::Exit(int status) {
+  // An interrupt that came while the end was under way ends the process
+  // once the cleanup is done, as any interrupt does.
+  if (InterruptPending()) EndAfterInterrupt();
+  std::exit(status);
+}
 
 }  // namespace windows
 
