@@ -110,7 +110,10 @@ void FloppyGuard::RemoveLeftover(const std::string& path) {
   if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
     textio::ReportWriteError(files_, console_, kStartupFile.destination);
   }
-  if (!files_.RepairDrive(path) || !files_.Remove(path) ||
+  // Where the drive is not locked, another invocation may have taken the
+  // same leftover away first.
+  if (!files_.RepairDrive(path) ||
+      !(files_.Remove(path) || (!drive_locked_ && !files_.Exists(path))) ||
       files_.CommitFolder(path) == dosfs::CommitResult::kFailed) {
     textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
                              path);
