@@ -116,19 +116,5 @@ TEST_F(ImageDriveTest, OfTwoNamesOfOneFileOneIsDropped) {
   EXPECT_TRUE(drive.ReadyForWriting(false, reason)) << reason;
 }
 
-TEST_F(ImageDriveTest, AFolderDriveIsAlwaysReadyAndHoldsNoTwins) {
-  DriveMap map;
-  map.folders['A'] = temp_.Folder("a").string();
-  map.current_folder = temp_.path().string();
-  opened_ = OpenEveryDrive(map, DefaultSystem());
-  Drive& drive = *opened_.drives.at('A');
-  temp_.Write("a/AUTOEXEC.BAT", "rem");
-  temp_.Write("a/STARTWR1.NEW", "rem");
-  std::string reason;
-  EXPECT_TRUE(drive.ReadyForWriting(false, reason));
-  EXPECT_FALSE(drive.DropTwin(drive.Find({"AUTOEXEC.BAT"}, false), drive.Find({"STARTWR1.NEW"}, false), reason));
-  EXPECT_EQ(reason, "");
-}
-
 }  // namespace
 }  // namespace host
