@@ -141,8 +141,9 @@ bool ReadWhole(FatVolume& volume, const std::string& name, std::string& content)
 }
 
 bool Touched(const std::string& name) {
-  static const std::vector<std::string> kTouched = {"AUTOEXEC.BAT", "CONFIG.SYS", "STARTWR.REC", "STARTWR1.NEW",
-                                                    "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD"};
+  static const std::vector<std::string> kTouched = {"AUTOEXEC.BAT", "CONFIG.SYS",   "STARTWR.RE_",
+                                                    "STARTWR.REC",  "STARTWR1.NEW", "STARTWR1.OLD",
+                                                    "STARTWR2.NEW", "STARTWR2.OLD"};
   for (const std::string& touched : kTouched) {
     if (fatfs::ShortName a, b; fatfs::ToShortName(name, a) && fatfs::ToShortName(touched, b) &&
                                fatfs::SameShortName(a, b)) {
@@ -169,7 +170,8 @@ void CheckWhatTheRunLeft(const Image& after) {
   std::string content;
   Require(ReadWhole(volume, "AUTOEXEC.BAT", content) && content == kNewAutoexec);
   Require(ReadWhole(volume, "CONFIG.SYS", content) && content == kNewConfig);
-  for (const char* gone : {"STARTWR.REC", "STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD"}) {
+  for (const char* gone :
+       {"STARTWR.RE_", "STARTWR.REC", "STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD"}) {
     FoundEntry found;
     Require(volume.Find(gone, found) == FatError::kNone && !found.exists);
   }

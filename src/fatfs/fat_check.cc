@@ -1,6 +1,7 @@
 // What a FatVolume checks before it writes, and how it puts right what a
 // run cut short can leave.
 #include <cstring>
+#include <set>
 
 #include "fatfs/fat_volume.h"
 
@@ -32,6 +33,9 @@ FatError FatVolume::CheckForWriting() {
   // The media byte, and every bit above it set, as on every whole table.
   if (first != ((table_.end_mark() & ~0xFFu) | layout_.media)) return FatError::kDamaged;
   if (FatError error = root_.Load(); error != FatError::kNone) return error;
+  // A name stands for one file: which of two a change would take is not
+  // known.
+  if (HasDuplicateNames()) return FatError::kDamaged;
   std::vector<bool> reached(layout_.cluster_count + 2, false);
   if (FatError error = ReachRootFolder(reached); error != FatError::kNone) return error;
   std::vector<std::uint32_t> chain;
@@ -52,9 +56,19 @@ FatError FatVolume::CheckForWriting() {
   return FatError::kNone;
 }
 
-// Whether a cluster of `chain`, the chain of the entry at `slot`, is in
-// the chain of another of the root's entries (or of FAT32's root itself).
-bool FatVolume::SharesClusters(std::size_t slot, const std::vector<std::uint32_t>& chain) {
+bool FatVolume::HasDuplicateNames() const {
+  std::set<ShortName> names;
+  for (const auto& [slot, entry] : RootEntries()) {
+    ShortName folded = entry.name;
+    for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (!names.insert(folded).second) return true;
+  }
+  return false;
+}
+
+// The entries whose chains meet `chain`, the chain of the entry at `slot`:
+// the root's other entries, and FAT32's root folder itself.
+FatVolume::Sharers FatVolume::SharersOf(std::size_t slot, const std::vector<std::uint32_t>& chain) {
   std::vector<bool> mine(layout_.cluster_count + 2, false);
   for (std::uint32_t cluster : chain) mine[cluster] = true;
   const auto any_mine = [&](const std::vector<std::uint32_t>& other) {
@@ -63,17 +77,28 @@ bool FatVolume::SharesClusters(std::size_t slot, const std::vector<std::uint32_t
     }
     return false;
   };
+  Sharers sharers;
   std::vector<std::uint32_t> other;
   if (fat32()) {
     ChainOf(layout_.root_cluster, layout_.cluster_count, other);  // damage or not: what it reached
-    if (any_mine(other)) return true;
+    sharers.root_folder = any_mine(other);
   }
   for (const auto& [at, entry] : RootEntries()) {
     if (at == slot || entry.cluster == 0) continue;
     ChainOf(entry.cluster, layout_.cluster_count, other);
-    if (any_mine(other)) return true;
+    if (any_mine(other)) sharers.slots.push_back(at);
   }
-  return false;
+  return sharers;
+}
+
+bool FatVolume::AreTwins(std::size_t a, std::size_t b) const {
+  const std::size_t end = EndSlot();
+  if (a == b || a >= end || b >= end) return false;
+  if (KindOf(root_.slot(a)) != SlotKind::kShort || KindOf(root_.slot(b)) != SlotKind::kShort) return false;
+  const ShortEntry first = ReadShortEntry(root_.slot(a), fat32());
+  const ShortEntry second = ReadShortEntry(root_.slot(b), fat32());
+  const bool files = !(first.attributes & attribute::kFolder) && !(second.attributes & attribute::kFolder);
+  return files && first.cluster == second.cluster && first.size == second.size;
 }
 
 std::vector<std::pair<std::size_t, ShortEntry>> FatVolume::RootEntries() const {
@@ -145,9 +170,9 @@ FatError FatVolume::MarkReachable(std::uint32_t cluster, bool folder, int depth,
   return FatError::kNone;
 }
 
-FatError FatVolume::FreeLostClusters() {
+FatError FatVolume::ReachEverything(std::vector<bool>& reached) {
   if (FatError error = root_.Load(); error != FatError::kNone) return error;
-  std::vector<bool> reached(layout_.cluster_count + 2, false);
+  reached.assign(layout_.cluster_count + 2, false);
   if (FatError error = ReachRootFolder(reached); error != FatError::kNone) return error;
   for (const auto& [slot, entry] : RootEntries()) {
     if (entry.cluster == 0) continue;
@@ -156,11 +181,27 @@ FatError FatVolume::FreeLostClusters() {
       return error;
     }
   }
-  const std::uint32_t bad = table_.end_mark() - 8;
+  return FatError::kNone;
+}
+
+FatError FatVolume::FindLostClusters() {
+  std::vector<bool> reached;
+  if (FatError error = ReachEverything(reached); error != FatError::kNone) return error;
   for (std::uint32_t cluster = 2; cluster <= layout_.cluster_count + 1; ++cluster) {
     std::uint32_t value = 0;
     if (FatError error = table_.Get(cluster, value); error != FatError::kNone) return error;
-    if (value == 0 || value == bad || reached[cluster]) continue;
+    if (InUse(value) && !reached[cluster]) return FatError::kLostClusters;
+  }
+  return FatError::kNone;
+}
+
+FatError FatVolume::FreeLostClusters() {
+  std::vector<bool> reached;
+  if (FatError error = ReachEverything(reached); error != FatError::kNone) return error;
+  for (std::uint32_t cluster = 2; cluster <= layout_.cluster_count + 1; ++cluster) {
+    std::uint32_t value = 0;
+    if (FatError error = table_.Get(cluster, value); error != FatError::kNone) return error;
+    if (!InUse(value) || reached[cluster]) continue;
     if (FatError error = table_.Set(cluster, 0); error != FatError::kNone) return error;
   }
   return WriteTable(true);

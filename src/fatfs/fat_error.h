@@ -16,6 +16,8 @@ enum class FatError {
   kBadName,     // not a DOS name, or a name in a folder below the root
   kReadOnly,    // the file is read-only
   kTooLarge,    // past the largest size a FAT file can have
+  kLostClusters,  // clusters are marked in use that no entry reaches
+  kNotTwins,      // the two entries are not two names of one file
 };
 
 }  // namespace fatfs

@@ -38,11 +38,15 @@ FatError FatVolume::OpenForReading(const FoundEntry& found, FileId& id) {
   const std::uint32_t needed = static_cast<std::uint32_t>(
       (std::uint64_t{file.size} + layout_.cluster_bytes() - 1) / layout_.cluster_bytes());
   // A file is opened whatever its chain; a damaged one fails when read.
+  // A twin shares its chain by right: it is the same file under another
+  // name, which a run reads to know which name to keep.
   if (needed > 0) {
     file.damage = ChainOf(found.entry.cluster, layout_.cluster_count, file.chain);
-    if (file.damage == FatError::kNone &&
-        (file.chain.size() < needed || SharesClusters(found.slot, file.chain))) {
-      file.damage = FatError::kDamaged;
+    if (file.damage == FatError::kNone) {
+      const Sharers sharers = SharersOf(found.slot, file.chain);
+      const bool shared = sharers.root_folder || sharers.slots.size() > 1 ||
+                          (sharers.slots.size() == 1 && !AreTwins(found.slot, sharers.slots[0]));
+      if (file.chain.size() < needed || shared) file.damage = FatError::kDamaged;
     }
   }
   id = next_id_++;

@@ -133,6 +133,14 @@ FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
   ToShortName(name, short_name);
   root_.change(slot) = NewShortEntry(short_name, attributes, stamp);
   if (FatError error = root_.Write(first, slot - first + 1); error != FatError::kNone) return error;
+  // The entry is on the disk before the file takes a cluster: a cut after
+  // the table is written then leaves unreached clusters only beside a file
+  // that a later run knows for one a cut run made.
+  if (FatError error = CommitIf(true); error != FatError::kNone) {
+    root_.change(slot)[0] = static_cast<char>(kRemovedMark);
+    root_.Write(slot, 1);  // the commit's failure is what the caller is told
+    return error;
+  }
   if (reserved_parts > 0) kept_for_[slot] = reserved_parts;
   OpenFile file;
   file.slot = slot;
@@ -270,6 +278,32 @@ FatError FatVolume::Remove(std::size_t slot) {
   }
   kept_for_.erase(slot);
   return commit;
+}
+
+FatError FatVolume::DropTwin(std::size_t keep_slot, std::size_t drop_slot) {
+  if (FatError error = root_.Load(); error != FatError::kNone) return error;
+  if (!AreTwins(keep_slot, drop_slot)) return FatError::kNotTwins;
+  const ShortEntry entry = ReadShortEntry(root_.slot(keep_slot), fat32());
+  if (entry.cluster != 0) {
+    std::vector<std::uint32_t> chain;
+    const FatError error = ChainOf(entry.cluster, layout_.cluster_count, chain);
+    if (error == FatError::kDamaged) return FatError::kNotTwins;
+    if (error != FatError::kNone) return error;
+    const std::uint64_t needed = (std::uint64_t{entry.size} + layout_.cluster_bytes() - 1) /
+                                 layout_.cluster_bytes();
+    const Sharers sharers = SharersOf(keep_slot, chain);
+    if (chain.size() < needed || sharers.root_folder || sharers.slots != std::vector{drop_slot}) {
+      return FatError::kNotTwins;
+    }
+  } else if (entry.size != 0) {
+    return FatError::kNotTwins;
+  }
+  // The chain stays as it is, the kept entry's alone once the other goes.
+  if (FatError error = RemoveParts(drop_slot, LongNameParts(drop_slot), true); error != FatError::kNone) {
+    return error;
+  }
+  kept_for_.erase(drop_slot);
+  return CommitIf(true);
 }
 
 FatError FatVolume::CommitIf(bool durable) {

@@ -30,6 +30,9 @@ struct FoundEntry {
 // an order that leaves the volume one that a checker finds whole at every
 // point, but for clusters marked in use that no entry reaches yet (or any
 // more) and for copies of the table that differ, which Repair puts right:
+//   a new file's entry, committed before any cluster is taken for it, so
+//   that clusters no entry reaches are only ever left beside a file that
+//   a cut run made;
 //   a file's data, then its clusters in every copy of the table, then its
 //   entry, with a commit between the steps;
 //   a removal empties the entry first, then frees the clusters, then
@@ -49,11 +52,16 @@ class FatVolume {
   // Whether the root holds the files a DOS boot disk starts from.
   FatError HoldsSystemFiles(bool& holds);
 
+  // Opens the file whatever its chain: a chain that is not whole, or that
+  // another entry shares, fails when read. A chain shared only with the
+  // file's twin (below) is whole.
   FatError OpenForReading(const FoundEntry& found, FileId& id);
   // The file at `found` for writing in place, within and past its size.
   FatError OpenForUpdate(const FoundEntry& found, FileId& id);
   // A new empty file at `name`, where nothing stands, with room left
-  // before its entry for a long name of `reserved_parts` entries.
+  // before its entry for a long name of `reserved_parts` entries. The
+  // entry is committed before Create returns; where that commit fails the
+  // entry is removed again and the error returned.
   FatError Create(std::string_view name, std::uint8_t attributes, std::size_t reserved_parts,
                   DosTimestamp stamp, FileId& id);
   FatError Read(FileId id, char* data, std::size_t size, std::size_t& count);
@@ -77,9 +85,25 @@ class FatVolume {
   FatError CommitAll();
 
   // Checks what writing needs (the table's first entry, the root folder,
-  // the chains of the root's files and folders, none shared): kDamaged
-  // before anything is written when any of it is not whole.
+  // the chains of the root's files and folders, none shared, no two of the
+  // root's entries of one name): kDamaged before anything is written when
+  // any of it is not whole.
   FatError CheckForWriting();
+  // Whether clusters are marked in use (neither free nor bad) that no
+  // entry reaches, every folder walked as Repair walks them: kLostClusters
+  // where there are, kDamaged where the walk meets a chain that is not
+  // whole or that two entries share. Changes nothing.
+  FatError FindLostClusters();
+  // Twins are two root entries of plain files with the same first cluster
+  // and the same size: the two names of one file, as a rename cut short
+  // leaves them on a system that adds the new entry before it removes the
+  // old one. Two empty files are twins too: the caller knows them for one
+  // file from what it wrote.
+  // Where the entries at `keep_slot` and `drop_slot` are twins whose chain
+  // is whole and met by no other entry, removes the entry at `drop_slot`
+  // with its long name, leaves the table as it is, and commits. Otherwise
+  // kNotTwins, and nothing is written.
+  FatError DropTwin(std::size_t keep_slot, std::size_t drop_slot);
   // After a run was cut short: makes every copy of the table the same as
   // the first, frees clusters marked in use that no entry reaches, and
   // sets the free count of FAT32 right.
@@ -102,6 +126,12 @@ class FatVolume {
     std::vector<EntryBytes> parts;  // in the order they stand before the entry
   };
 
+  // Which other entries of the root meet a chain.
+  struct Sharers {
+    bool root_folder = false;         // FAT32's root folder itself
+    std::vector<std::size_t> slots;  // the root's entries, by slot
+  };
+
   OpenFile* Opened(FileId id);
   bool fat32() const { return layout_.type == FatType::kFat32; }
   std::size_t LongNameParts(std::size_t slot) const;
@@ -118,9 +148,16 @@ class FatVolume {
   FatError PutParts(std::size_t slot, const NameGroup& group);
   FatError SyncTableCopies();
   FatError FreeLostClusters();
+  // Marks every cluster that an entry reaches, in every folder.
+  FatError ReachEverything(std::vector<bool>& reached);
+  // Whether a cluster whose table entry holds `value` is in use: neither
+  // free nor marked bad.
+  bool InUse(std::uint32_t value) const { return value != 0 && value != table_.end_mark() - 8; }
   bool Kept(std::size_t slot) const;
   std::size_t EndSlot() const;
-  bool SharesClusters(std::size_t slot, const std::vector<std::uint32_t>& chain);
+  Sharers SharersOf(std::size_t slot, const std::vector<std::uint32_t>& chain);
+  bool AreTwins(std::size_t a, std::size_t b) const;
+  bool HasDuplicateNames() const;
   // The root's short entries, by slot, up to its end.
   std::vector<std::pair<std::size_t, ShortEntry>> RootEntries() const;
   // Marks the clusters of FAT32's root folder itself.

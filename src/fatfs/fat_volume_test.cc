@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fat_run_steps.h"
 #include "fat_volume_builder.h"
 #include "fatfs/memory_block_file.h"
 
@@ -20,7 +21,8 @@ static void PrintTo(FatType type, std::ostream* out) {
 static void PrintTo(FatError error, std::ostream* out) {
   static const char* const kNames[] = {"kNone",      "kIo",       "kDamaged", "kNoRoom",
                                        "kRootFull",  "kNameTaken", "kNotFound", "kNotAFile",
-                                       "kBadName",   "kReadOnly", "kTooLarge"};
+                                       "kBadName",   "kReadOnly", "kTooLarge", "kLostClusters",
+                                       "kNotTwins"};
   *out << kNames[static_cast<int>(error)];
 }
 
@@ -39,10 +41,12 @@ using fat_volume_builder::BlankOf;
 using fat_volume_builder::Chain;
 using fat_volume_builder::FatCopiesEqual;
 using fat_volume_builder::FatEntry;
+using fat_volume_builder::FirstClusterOf;
 using fat_volume_builder::FreeClusters;
 using fat_volume_builder::FsInfoFree;
 using fat_volume_builder::Image;
 using fat_volume_builder::NewFile;
+using fat_volume_builder::PointEntry;
 using fat_volume_builder::RootSlotOffsets;
 using fat_volume_builder::SetFatEntry;
 using fat_volume_builder::Short;
@@ -677,19 +681,13 @@ DamageSetup Healthy(FatType type) {
   AddFile(image, {"OTHER.TXT", Pattern(three, 'o'), 0x20, 0, ""});
   setup.damaged_slot = static_cast<std::size_t>(AddFile(image, {"DAMAGED.TXT", Pattern(three, 'd'), 0x20, 0, ""}));
   AddFile(image, {"BOOT.TXT", "boot", 0x20, 0, ""});
-  const std::vector<std::uint64_t> offsets = RootSlotOffsets(image);
-  setup.o = fat_volume_builder::GetLe16(image.bytes, offsets[0] + 26) |
-            (fat_volume_builder::GetLe16(image.bytes, offsets[0] + 20) << 16);
-  setup.d = fat_volume_builder::GetLe16(image.bytes, offsets[setup.damaged_slot] + 26) |
-            (fat_volume_builder::GetLe16(image.bytes, offsets[setup.damaged_slot] + 20) << 16);
+  setup.o = FirstClusterOf(image, 0);
+  setup.d = FirstClusterOf(image, setup.damaged_slot);
   return setup;
 }
 
 void SetDamagedEntry(DamageSetup& setup, std::uint32_t cluster, std::uint32_t size) {
-  const std::uint64_t at = RootSlotOffsets(setup.image)[setup.damaged_slot];
-  fat_test_images::PutLe16(setup.image.bytes, at + 26, cluster & 0xFFFF);
-  fat_test_images::PutLe16(setup.image.bytes, at + 20, cluster >> 16);
-  fat_test_images::PutLe32(setup.image.bytes, at + 28, size);
+  PointEntry(setup.image, setup.damaged_slot, cluster, size);
 }
 
 struct Damage {
@@ -721,6 +719,17 @@ std::vector<Damage> Damages() {
       {"CrossLinkedIntoAnotherFile", [](DamageSetup& s) { SetFatEntry(s.image, s.d + 1, s.o + 1); }, true},
       {"SharingAnotherFilesClusters",
        [](DamageSetup& s) { SetDamagedEntry(s, s.o + 1, s.image.layout.cluster_bytes() * 2); }, true},
+      // The two names of one file that a rename cut short leaves: each
+      // reads whole, but which one a change would take is not known.
+      {"TwinOfAnotherFile",
+       [](DamageSetup& s) { SetDamagedEntry(s, s.o, s.image.layout.cluster_bytes() * 3); }, false},
+      // Found first, the healthy OTHER.TXT under DAMAGED.TXT's name reads.
+      {"TwoEntriesOfOneName",
+       [](DamageSetup& s) {
+         const fatfs::ShortName name = Short("DAMAGED.TXT");
+         std::copy(name.begin(), name.end(), s.image.bytes.begin() + RootSlotOffsets(s.image)[0]);
+       },
+       false},
       // The first copy's first entry keeps the media byte but not the bits
       // above it, all set on every whole table: that copy is the damaged
       // one, and writing it over the others would lose the good copy.
@@ -851,6 +860,389 @@ TEST(FatVolumeDamageTest, TheHealthyVolumeOfTheDamageTestsTakesEveryChange) {
     EXPECT_EQ(mounted.volume().Rename(SlotOf(mounted.volume(), "BOOT.TXT"), "BOOT.OLD"), FatError::kNone);
     EXPECT_EQ(mounted.volume().Remove(SlotOf(mounted.volume(), "DAMAGED.TXT")), FatError::kNone);
     EXPECT_EQ(PutFile(mounted.volume(), "STARTWR.REC", "record"), FatError::kNone);
+  }
+}
+
+// ---- A new file's entry is on the disk before its clusters
+
+bool InTable(const VolumeLayout& layout, std::uint64_t sector) {
+  const std::uint64_t offset = sector * MemoryBlockFile::kSectorBytes;
+  return offset >= layout.fat_offset(0) && offset < layout.fat_offset(layout.fat_count);
+}
+
+// Which of the changes since the last commit a power cut keeps: those to
+// the sectors `reached` takes.
+template <typename Reached>
+std::vector<bool> Keeping(const MemoryBlockFile& file, Reached reached) {
+  std::vector<bool> kept;
+  for (std::uint64_t sector : file.pending_sectors()) kept.push_back(reached(sector));
+  return kept;
+}
+
+// A file closed but not committed, and a power cut that keeps only the
+// writes to the table: the clusters they take are beside the file's entry,
+// which is there, empty, for the next run to find.
+TEST_P(FatVolumeTypesTest, ANewFilesEntryIsCommittedBeforeItTakesACluster) {
+  Mounted mounted(blank_);
+  FatVolume& volume = mounted.volume();
+  FatVolume::FileId id = 0;
+  ASSERT_EQ(volume.Create("STARTWR.RE_", attribute::kArchive, 0, kStamp, id), FatError::kNone);
+  EXPECT_EQ(mounted.file().uncommitted_writes(), 0u);
+  ASSERT_EQ(WriteInPieces(volume, id, Pattern(blank_.layout.cluster_bytes() * 2)), FatError::kNone);
+  ASSERT_EQ(volume.Close(id), FatError::kNone);
+  MemoryBlockFile left(mounted.file().CrashState(
+      Keeping(mounted.file(), [&](std::uint64_t sector) { return InTable(blank_.layout, sector); })));
+  FatVolume next_run(left, blank_.layout);
+  FoundEntry found;
+  ASSERT_EQ(next_run.Find("STARTWR.RE_", found), FatError::kNone);
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(found.entry.size, 0u);
+  EXPECT_EQ(next_run.FindLostClusters(), FatError::kLostClusters);
+}
+
+// Where the entry cannot be made durable the file is not left: the run that
+// fails to create it does not know it.
+TEST_P(FatVolumeTypesTest, ANewFileWhoseEntryCannotBeCommittedIsRemovedAgain) {
+  Mounted mounted(blank_);
+  FatVolume& volume = mounted.volume();
+  FatVolume::FileId id = 0;
+  mounted.file().FailCommits(true);
+  EXPECT_EQ(volume.Create("STARTWR.RE_", attribute::kArchive, 1, kStamp, id), FatError::kIo);
+  mounted.file().FailCommits(false);
+  ASSERT_EQ(volume.CommitAll(), FatError::kNone);
+  Mounted fresh(mounted.image());
+  FoundEntry found;
+  ASSERT_EQ(fresh.volume().Find("STARTWR.RE_", found), FatError::kNone);
+  EXPECT_FALSE(found.exists);
+  EXPECT_EQ(fresh.volume().CheckForWriting(), FatError::kNone);
+  // Nor is the room kept for its long name kept from the next file.
+  EXPECT_EQ(PutFile(volume, "STARTWR.RE_", "record"), FatError::kNone);
+  EXPECT_EQ(SlotOf(volume, "STARTWR.RE_"), 0u);
+}
+
+// ---- What a power cut leaves
+
+// What a power cut may keep of the writes since the last commit.
+struct PowerCut {
+  const char* what;
+  bool table;   // whether the writes to the table reached the disk
+  bool others;  // whether the others did
+};
+
+constexpr PowerCut kPowerCuts[] = {
+    {"only the table's writes kept", true, false},
+    {"all but the table's writes kept", false, true},
+    {"every write kept", true, true},
+};
+
+// Whether a record stands, or one cut short while it was made: what tells
+// the next run that a run was cut.
+bool RecordStands(FatVolume& volume) {
+  for (const char* name : {fat_run_steps::kRecordDraft, fat_run_steps::kRecordName}) {
+    FoundEntry found;
+    if (volume.Find(name, found) == FatError::kNone && found.exists) return true;
+  }
+  return false;
+}
+
+// What the next run finds after a power cut: a volume whole enough to
+// write, clusters no entry reaches only beside a record, none after Repair.
+void ExpectUnreachedClustersOnlyBesideARecord(const VolumeLayout& layout, std::vector<char> bytes) {
+  MemoryBlockFile left(std::move(bytes));
+  FatVolume next_run(left, layout);
+  EXPECT_EQ(next_run.CheckForWriting(), FatError::kNone);
+  const FatError lost = next_run.FindLostClusters();
+  if (lost != FatError::kNone) {
+    EXPECT_EQ(lost, FatError::kLostClusters);
+    EXPECT_TRUE(RecordStands(next_run)) << "clusters in use that no entry reaches, and no record of a cut run";
+  }
+  ASSERT_EQ(next_run.Repair(), FatError::kNone);
+  FatVolume repaired(left, layout);
+  EXPECT_EQ(repaired.FindLostClusters(), FatError::kNone);
+}
+
+// A power cut just before each commit of a run, keeping of the changes
+// since the last commit those that one of the cuts above keeps.
+TEST_P(FatVolumeTypesTest, APowerCutAnywhereInARunLeavesUnreachedClustersOnlyBesideItsRecord) {
+  Image image = blank_;
+  ASSERT_GE(AddFile(image, {"AUTOEXEC.BAT", Pattern(image.layout.cluster_bytes() + 17), 0x20, 0, "Autoexec.bat"}),
+            0);
+  ASSERT_GE(AddFile(image, {"CONFIG.SYS", Pattern(700, 'c'), 0x20, 0x18, ""}), 0);
+  MemoryBlockFile file(image.bytes);
+  int commits = 0;
+  file.OnCommit([&] {
+    ++commits;
+    for (const PowerCut& cut : kPowerCuts) {
+      if (HasFailure()) return;  // the first state that is wrong tells enough
+      SCOPED_TRACE("a power cut before commit " + std::to_string(commits) + ", " + cut.what);
+      ExpectUnreachedClustersOnlyBesideARecord(
+          image.layout, file.CrashState(Keeping(file, [&](std::uint64_t sector) {
+            return InTable(image.layout, sector) ? cut.table : cut.others;
+          })));
+    }
+  });
+  FatVolume volume(file, image.layout);
+  EXPECT_EQ(fat_run_steps::RunReplacingBothFiles(volume, fat_run_steps::OldFiles::kMustStand), FatError::kNone);
+  file.OnCommit({});
+  EXPECT_GT(commits, 10);
+}
+
+// ---- Clusters in use that no entry reaches
+
+// A folder FOLDER in the root that holds one file, INSIDE.TXT, of `content`;
+// where INSIDE.TXT's entry stands in the image.
+std::uint64_t AddFolderWithFile(Image& image, const std::string& content) {
+  const std::uint32_t inside = fat_volume_builder::PutData(image, content);
+  const std::uint32_t self = fat_volume_builder::FirstFree(image);
+  std::string folder(image.layout.cluster_bytes(), '\0');
+  const auto put = [&](std::size_t at, const char* name, std::uint8_t attributes, std::uint32_t cluster,
+                       std::uint32_t size) {
+    std::copy(name, name + 11, folder.begin() + static_cast<std::ptrdiff_t>(at));
+    folder[at + 11] = static_cast<char>(attributes);
+    folder[at + 26] = static_cast<char>(cluster & 0xFF);
+    folder[at + 27] = static_cast<char>(cluster >> 8);
+    for (int i = 0; i < 4; ++i) folder[at + 28 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  put(0, ".          ", attribute::kFolder, self, 0);
+  put(32, "..         ", attribute::kFolder, 0, 0);
+  put(64, "INSIDE  TXT", attribute::kArchive, inside, static_cast<std::uint32_t>(content.size()));
+  const long slot = AddFile(image, {"FOLDER", folder, attribute::kFolder, 0, ""});
+  PointEntry(image, static_cast<std::size_t>(slot), self, 0);  // a folder's entry has no size
+  return image.layout.cluster_offset(self) + 64;
+}
+
+struct LostCase {
+  const char* what;
+  std::function<void(Image&)> make;
+  FatError found;
+};
+
+TEST_P(FatVolumeTypesTest, FindsClustersInUseThatNoEntryReachesAndChangesNothing) {
+  Image base = blank_;
+  const std::uint32_t cluster_bytes = base.layout.cluster_bytes();
+  const long autoexec = AddFile(base, {"AUTOEXEC.BAT", Pattern(cluster_bytes * 2), 0x20, 0, ""});
+  ASSERT_GE(autoexec, 0);
+  const std::uint64_t inside = AddFolderWithFile(base, Pattern(cluster_bytes + 1, 'i'));
+  const std::uint32_t end = fat_volume_builder::EndMark(base.layout.type);
+  const std::vector<LostCase> cases = {
+      {"NoneWhereEveryClusterIsReachedInsideFoldersToo", [](Image&) {}, FatError::kNone},
+      {"AClusterEndedThatNothingReaches",
+       [&](Image& image) { SetFatEntry(image, fat_volume_builder::FirstFree(image), end); }, FatError::kLostClusters},
+      {"AChainThatNothingReaches",
+       [&](Image& image) {
+         const std::uint32_t first = fat_volume_builder::FirstFree(image);
+         SetFatEntry(image, first, first + 1);
+         SetFatEntry(image, first + 1, end);
+       },
+       FatError::kLostClusters},
+      {"AnEntryEmptiedBeforeItsClustersWereFreed",
+       [&](Image& image) { PointEntry(image, static_cast<std::size_t>(autoexec), 0, 0); }, FatError::kLostClusters},
+      {"AFileRemovedFromAFolderButNotFromTheTable",
+       [&](Image& image) { image.bytes[inside] = static_cast<char>(kRemovedMark); }, FatError::kLostClusters},
+      {"NoneWhereTheClusterIsMarkedBad",
+       [&](Image& image) { SetFatEntry(image, fat_volume_builder::FirstFree(image), end - 8); }, FatError::kNone},
+      {"DamageWhereTwoEntriesShareAChain",
+       [&](Image& image) {
+         const std::uint32_t first = FirstClusterOf(image, static_cast<std::size_t>(autoexec));
+         PointEntry(image, static_cast<std::size_t>(autoexec) + 1, first + 1, 1);
+       },
+       FatError::kDamaged},
+  };
+  for (const LostCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image = base;
+    c.make(image);
+    Mounted mounted(image);
+    EXPECT_EQ(mounted.volume().FindLostClusters(), c.found);
+    EXPECT_EQ(mounted.file().writes(), 0u);
+    EXPECT_EQ(mounted.file().bytes(), image.bytes);
+    if (c.found != FatError::kLostClusters) continue;
+    // What Repair frees is what was found, and only that.
+    ASSERT_EQ(mounted.volume().Repair(), FatError::kNone);
+    Mounted repaired(mounted.image());
+    EXPECT_EQ(repaired.volume().FindLostClusters(), FatError::kNone);
+  }
+}
+
+// ---- Two entries of one name
+
+TEST_P(FatVolumeTypesTest, TwoEntriesOfOneNameAreDamageButALabelIsNoEntryOfIt) {
+  struct Case {
+    const char* what;
+    const char* second;     // the second entry's name, as it stands in the entry
+    std::uint8_t attributes;
+    FatError check;
+  };
+  for (const Case& c : {Case{"TheSameName", "AUTOEXECBAT", 0x20, FatError::kDamaged},
+                        Case{"TheSameNameInLowerCase", "autoexecbat", 0x20, FatError::kDamaged},
+                        Case{"AFolderOfTheSameName", "AUTOEXECBAT", 0x10, FatError::kDamaged},
+                        Case{"AVolumeLabelOfTheSameName", "AUTOEXECBAT", 0x08, FatError::kNone},
+                        Case{"AnotherName", "AUTOEXECBAK", 0x20, FatError::kNone}}) {
+    SCOPED_TRACE(c.what);
+    Image image = blank_;
+    ASSERT_GE(AddFile(image, {"AUTOEXEC.BAT", "rem", 0x20, 0, ""}), 0);
+    const long second = AddFile(image, {"SECOND", "", c.attributes, 0, ""});
+    ASSERT_GE(second, 0);
+    std::copy(c.second, c.second + 11, image.bytes.begin() + RootSlotOffsets(image)[static_cast<std::size_t>(second)]);
+    Mounted mounted(image);
+    EXPECT_EQ(mounted.volume().CheckForWriting(), c.check);
+    FatVolume::FileId id = 0;
+    EXPECT_EQ(mounted.volume().Create("STARTWR.RE_", attribute::kArchive, 0, kStamp, id),
+              c.check == FatError::kNone ? FatError::kNone : c.check);
+    if (c.check != FatError::kNone) {
+      EXPECT_EQ(mounted.file().writes(), 0u);
+      EXPECT_EQ(mounted.file().bytes(), image.bytes);
+    }
+  }
+}
+
+// ---- Twins: two names of one file, as a rename cut short leaves them
+
+// NEW.TXT, then AUTOEXEC.BAT (long name "Autoexec.bat") and USER.TXT, each
+// of two clusters and more; NEW.TXT is then pointed at AUTOEXEC.BAT's chain.
+struct TwinSetup {
+  Image image;
+  std::size_t fresh = 0;     // NEW.TXT
+  std::size_t autoexec = 0;  // AUTOEXEC.BAT
+  std::size_t user = 0;      // USER.TXT
+  std::string content;       // what AUTOEXEC.BAT holds
+};
+
+TwinSetup Twins(FatType type) {
+  TwinSetup setup;
+  setup.image = BlankOf(type);
+  Image& image = setup.image;
+  setup.content = Pattern(image.layout.cluster_bytes() * 2 + 9, 'T');
+  setup.fresh = static_cast<std::size_t>(AddFile(image, {"NEW.TXT", "", 0x20, 0, ""}));
+  setup.autoexec = static_cast<std::size_t>(AddFile(image, {"AUTOEXEC.BAT", setup.content, 0x20, 0, "Autoexec.bat"}));
+  setup.user = static_cast<std::size_t>(AddFile(image, {"USER.TXT", Pattern(image.layout.cluster_bytes() * 2, 'u'), 0x20, 0, ""}));
+  PointEntry(image, setup.fresh, FirstClusterOf(image, setup.autoexec), static_cast<std::uint32_t>(setup.content.size()));
+  return setup;
+}
+
+struct TwinCase {
+  const char* what;
+  std::function<void(TwinSetup&)> make;
+  std::function<std::size_t(const TwinSetup&)> keep;
+  std::function<std::size_t(const TwinSetup&)> drop;
+  bool readable;   // whether the kept name reads whole before
+  FatError dropped;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<TwinCase> TwinCases() {
+  const auto fresh = [](const TwinSetup& s) { return s.fresh; };
+  const auto autoexec = [](const TwinSetup& s) { return s.autoexec; };
+  const auto nothing = [](TwinSetup&) {};
+  return {
+      {"DropTheFirstName", nothing, autoexec, fresh, true, FatError::kNone},
+      {"DropTheSecondNameWithItsLongName", nothing, fresh, autoexec, true, FatError::kNone},
+      {"TwoEmptyFiles",
+       [](TwinSetup& s) {
+         for (std::uint32_t cluster : Chain(s.image, FirstClusterOf(s.image, s.autoexec))) SetFatEntry(s.image, cluster, 0);
+         PointEntry(s.image, s.fresh, 0, 0);
+         PointEntry(s.image, s.autoexec, 0, 0);
+         s.content.clear();
+       },
+       autoexec, fresh, true, FatError::kNone},
+      {"SizesDiffer",
+       [](TwinSetup& s) { PointEntry(s.image, s.fresh, FirstClusterOf(s.image, s.autoexec), 5); }, autoexec, fresh,
+       false, FatError::kNotTwins},
+      {"FirstClustersDiffer",
+       [](TwinSetup& s) {
+         PointEntry(s.image, s.fresh, FirstClusterOf(s.image, s.autoexec) + 1,
+                    static_cast<std::uint32_t>(s.content.size()));
+       },
+       autoexec, fresh, false, FatError::kNotTwins},
+      {"AThirdNameOfTheFile",
+       [](TwinSetup& s) {
+         PointEntry(s.image, s.user, FirstClusterOf(s.image, s.autoexec), static_cast<std::uint32_t>(s.content.size()));
+       },
+       autoexec, fresh, false, FatError::kNotTwins},
+      {"AThirdFileLinkedIntoTheChain",
+       [](TwinSetup& s) {
+         const std::vector<std::uint32_t> user = Chain(s.image, FirstClusterOf(s.image, s.user));
+         SetFatEntry(s.image, user.front(), Chain(s.image, FirstClusterOf(s.image, s.autoexec))[1]);
+       },
+       autoexec, fresh, false, FatError::kNotTwins},
+      {"TheChainEndsEarly",
+       [](TwinSetup& s) {
+         SetFatEntry(s.image, FirstClusterOf(s.image, s.autoexec), fat_volume_builder::EndMark(s.image.layout.type));
+       },
+       autoexec, fresh, false, FatError::kNotTwins},
+      {"OneIsAFolder",
+       [](TwinSetup& s) { s.image.bytes[RootSlotOffsets(s.image)[s.fresh] + 11] = attribute::kFolder; }, autoexec,
+       fresh, false, FatError::kNotTwins},
+      {"OneEntryTwice", nothing, autoexec, autoexec, true, FatError::kNotTwins},
+      {"APartOfALongName", nothing, autoexec, [](const TwinSetup& s) { return s.autoexec - 1; }, true,
+       FatError::kNotTwins},
+      {"ASlotPastTheEnd", nothing, autoexec, [](const TwinSetup& s) { return s.user + 1; }, true,
+       FatError::kNotTwins},
+  };
+}
+
+class TwinTest : public ::testing::TestWithParam<std::tuple<FatType, TwinCase>> {
+ protected:
+  void SetUp() override {
+    setup_ = Twins(std::get<0>(GetParam()));
+    ASSERT_TRUE(setup_.image.ok);
+    std::get<1>(GetParam()).make(setup_);
+  }
+  TwinSetup setup_;
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryType, TwinTest,
+                         ::testing::Combine(::testing::Values(FatType::kFat12, FatType::kFat16, FatType::kFat32),
+                                            ::testing::ValuesIn(TwinCases())),
+                         [](const auto& info) {
+                           return std::string(TypeName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param).what;
+                         });
+
+std::string NameAt(const Image& image, std::size_t slot) {
+  const EntryBytes bytes = SlotBytes(image, RootSlotOffsets(image)[slot]);
+  std::string name(bytes.begin(), bytes.begin() + 8);
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string extension(bytes.begin() + 8, bytes.begin() + 11);
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  return extension.empty() ? name : name + "." + extension;
+}
+
+TEST_P(TwinTest, ATwinReadsWholeAndOneOfTwoNamesIsDroppedWithoutTheTable) {
+  const TwinCase& c = std::get<1>(GetParam());
+  const Image& image = setup_.image;
+  const std::size_t keep = c.keep(setup_);
+  const std::size_t drop = c.drop(setup_);
+  Mounted mounted(image);
+  FatVolume& volume = mounted.volume();
+  std::string content;
+  const FatError read = ReadWhole(volume, NameAt(image, keep), content);
+  EXPECT_EQ(read, c.readable ? FatError::kNone : FatError::kDamaged);
+  if (c.readable) {
+    EXPECT_EQ(content, keep == setup_.user ? Pattern(image.layout.cluster_bytes() * 2, 'u') : setup_.content);
+  }
+  EXPECT_EQ(volume.DropTwin(keep, drop), c.dropped);
+  if (c.dropped != FatError::kNone) {
+    EXPECT_EQ(mounted.file().writes(), 0u);
+    EXPECT_EQ(mounted.file().bytes(), image.bytes);
+    return;
+  }
+  EXPECT_EQ(mounted.file().uncommitted_writes(), 0u);
+  const Image after = mounted.image();
+  const std::uint64_t table = image.layout.fat_offset(0);
+  EXPECT_TRUE(std::equal(after.bytes.begin() + table, after.bytes.begin() + image.layout.fat_offset(image.layout.fat_count),
+                         image.bytes.begin() + table));
+  ExpectNoOrphanParts(after);
+  Mounted fresh(after);
+  FoundEntry gone;
+  ASSERT_EQ(fresh.volume().Find(NameAt(image, drop), gone), FatError::kNone);
+  EXPECT_FALSE(gone.exists);
+  EXPECT_EQ(ReadBack(after, NameAt(image, keep)), setup_.content);
+  EXPECT_EQ(fresh.volume().CheckForWriting(), FatError::kNone);
+  EXPECT_EQ(fresh.volume().FindLostClusters(), FatError::kNone);
+  if (drop == setup_.autoexec) {  // its long name went with it
+    EXPECT_EQ(static_cast<unsigned char>(after.bytes[RootSlotOffsets(after)[drop - 1]]), kRemovedMark);
   }
 }
 

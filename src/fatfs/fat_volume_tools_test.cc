@@ -1,8 +1,9 @@
 // FatVolume on the volumes the FAT tools make, where they are installed
 // (mkfs.fat and fsck.fat from dosfstools, mformat and mtype from mtools):
 // what it writes is read back by mtools, every state a cut-short run can
-// leave is one fsck.fat finds whole but for what Repair puts right, and
-// after Repair fsck.fat finds nothing.
+// leave (a killed process, or a power cut) is one fsck.fat finds whole but
+// for what Repair puts right, FindLostClusters finds what fsck.fat
+// reclaims, and after Repair fsck.fat finds nothing.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -193,6 +194,46 @@ TEST_P(FatVolumeToolsTest, ARunsFilesAreWhatTheToolsReadAndTheVolumeStaysWhole) 
   EXPECT_EQ(file.uncommitted_writes(), 0u);
 }
 
+// What the next run finds of a cut run: only what Repair mends, clusters
+// no entry reaches where fsck.fat reclaims some, and after Repair nothing.
+void ExpectMendedByTheNextRun(const ScopedTempDir& temp, const VolumeLayout& layout, std::vector<char> bytes,
+                              std::uint32_t touched) {
+  const Verdict cut = Fsck(temp, bytes);
+  ExpectOnlyWhatRepairMends(cut, touched);
+  MemoryBlockFile next_run(std::move(bytes));
+  FatVolume volume(next_run, layout);
+  EXPECT_EQ(volume.FindLostClusters() == FatError::kLostClusters,
+            cut.report.find("Reclaimed") != std::string::npos)
+      << cut.report;
+  ASSERT_EQ(volume.Repair(), FatError::kNone);
+  EXPECT_EQ(volume.FindLostClusters(), FatError::kNone);
+  const Verdict repaired = Fsck(temp, next_run.bytes());
+  EXPECT_TRUE(repaired.clean) << repaired.report;
+}
+
+// Which of the changes since the last commit a power cut keeps: those to
+// the table (`table`), or all the others.
+std::vector<bool> Keeping(const MemoryBlockFile& file, const VolumeLayout& layout, bool table) {
+  std::vector<bool> kept;
+  for (std::uint64_t sector : file.pending_sectors()) {
+    const std::uint64_t offset = sector * MemoryBlockFile::kSectorBytes;
+    kept.push_back((offset >= layout.fat_offset(0) && offset < layout.fat_offset(layout.fat_count)) == table);
+  }
+  return kept;
+}
+
+// The clusters a run may leave unreached: what it allocated or freed.
+std::uint32_t TouchedClusters(const VolumeLayout& layout) {
+  const std::uint32_t cluster_bytes = layout.cluster_bytes();
+  const auto clusters = [&](std::size_t bytes) {
+    return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
+  };
+  return clusters(kRecord.size()) + clusters(kNewAutoexec.size()) + clusters(kNewConfig.size()) +
+         clusters(cluster_bytes + 17) + clusters(700);
+}
+
+// The run stopped at each of its writes, as a killed process leaves the
+// image.
 TEST_P(FatVolumeToolsTest, EveryStateACutRunLeavesIsWholeAndRepairMendsIt) {
   std::uint64_t writes = 0;
   {
@@ -201,12 +242,6 @@ TEST_P(FatVolumeToolsTest, EveryStateACutRunLeavesIsWholeAndRepairMendsIt) {
     ASSERT_EQ(RunReplacingBothFiles(volume), FatError::kNone);
     writes = file.writes();
   }
-  const std::uint32_t cluster_bytes = image_.layout.cluster_bytes();
-  const auto clusters = [&](std::size_t bytes) {
-    return static_cast<std::uint32_t>((bytes + cluster_bytes - 1) / cluster_bytes);
-  };
-  const std::uint32_t touched = clusters(kRecord.size()) + clusters(kNewAutoexec.size()) +
-                                  clusters(kNewConfig.size()) + clusters(cluster_bytes + 17) + clusters(700);
   for (std::uint64_t n = 0; n <= writes; ++n) {
     SCOPED_TRACE("writes that reached the image: " + std::to_string(n));
     MemoryBlockFile file(image_.bytes);
@@ -215,14 +250,31 @@ TEST_P(FatVolumeToolsTest, EveryStateACutRunLeavesIsWholeAndRepairMendsIt) {
       FatVolume volume(file, image_.layout);
       EXPECT_EQ(RunReplacingBothFiles(volume), n < writes ? FatError::kIo : FatError::kNone);
     }
-    ExpectOnlyWhatRepairMends(Fsck(temp_, file.bytes()), touched);
-    MemoryBlockFile next_run(file.bytes());
-    FatVolume volume(next_run, image_.layout);
-    ASSERT_EQ(volume.Repair(), FatError::kNone);
-    const Verdict repaired = Fsck(temp_, next_run.bytes());
-    EXPECT_TRUE(repaired.clean) << repaired.report;
+    ExpectMendedByTheNextRun(temp_, image_.layout, file.bytes(), TouchedClusters(image_.layout));
     if (HasFailure()) break;  // the first state that is wrong tells enough
   }
+}
+
+// A power cut just before each commit of the run, where of the changes
+// since the last commit only those to the table reached the disk, or all
+// but those.
+TEST_P(FatVolumeToolsTest, EveryStateAPowerCutLeavesIsWholeAndRepairMendsIt) {
+  MemoryBlockFile file(image_.bytes);
+  int commits = 0;
+  file.OnCommit([&] {
+    ++commits;
+    for (bool table : {true, false}) {
+      if (HasFailure()) return;  // the first state that is wrong tells enough
+      SCOPED_TRACE("a power cut before commit " + std::to_string(commits) + " kept " +
+                   (table ? "only the table's changes" : "all but the table's"));
+      ExpectMendedByTheNextRun(temp_, image_.layout, file.CrashState(Keeping(file, image_.layout, table)),
+                               TouchedClusters(image_.layout));
+    }
+  });
+  FatVolume volume(file, image_.layout);
+  EXPECT_EQ(RunReplacingBothFiles(volume), FatError::kNone);
+  file.OnCommit({});
+  EXPECT_GT(commits, 10);
 }
 
 }  // namespace

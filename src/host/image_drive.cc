@@ -40,6 +40,10 @@ bool ImageDrive::Succeeded(FatError error, std::string& reason) const {
     case FatError::kBadName: reason = "not a DOS file name"; break;
     case FatError::kReadOnly: reason = "the file is read-only"; break;
     case FatError::kTooLarge: reason = "the file is larger than a FAT file can be"; break;
+    case FatError::kLostClusters:
+      reason = "the file system in the image has clusters in use that no file holds";
+      break;
+    case FatError::kNotTwins: reason = "the two names are not names of one file"; break;
   }
   return false;
 }
@@ -182,8 +186,22 @@ LockResult ImageDrive::Lock(bool wait, std::string& reason) {
   return result;
 }
 
-bool ImageDrive::ReadyForWriting(bool /*after_cut*/, std::string& reason) {
-  return MayWrite(reason) && Succeeded(volume_.CheckForWriting(), reason);
+bool ImageDrive::ReadyForWriting(bool after_cut, std::string& reason) {
+  if (!MayWrite(reason) || !Succeeded(volume_.CheckForWriting(), reason)) return false;
+  // Without a cut run to account for them, clusters that nothing holds are
+  // not the program's own: no repair of a later cut may free them, so the
+  // drive is not written.
+  return after_cut || Succeeded(volume_.FindLostClusters(), reason);
+}
+
+bool ImageDrive::DropTwin(const Place& keep, const Place& drop, std::string& reason) {
+  reason.clear();
+  fatfs::FoundEntry kept;
+  fatfs::FoundEntry dropped;
+  if (!MayWrite(reason) || !Located(keep, kept, reason) || !Located(drop, dropped, reason)) return false;
+  const FatError error = volume_.DropTwin(kept.slot, dropped.slot);
+  if (error == FatError::kNotTwins) return false;
+  return Succeeded(error, reason);
 }
 
 bool ImageDrive::Repair(std::string& reason) {

@@ -40,6 +40,7 @@ class ImageDrive : public Drive {
   LockResult Lock(bool wait, std::string& reason) override;
   void Forget() override { volume_.Forget(); }
   bool ReadyForWriting(bool after_cut, std::string& reason) override;
+  bool DropTwin(const Place& keep, const Place& drop, std::string& reason) override;
   bool Repair(std::string& reason) override;
 
   // Whether the volume holds the files DOS starts from; true when that

@@ -4,6 +4,9 @@
 // The writes a run makes on a FAT volume when it replaces both boot files,
 // in its order, each stopping at the first step that fails: for the tests
 // and the fuzz target that cut such a run short or feed it damaged volumes.
+// The record is made under a name of its own, committed, and only then
+// given the record's name, so that a record cut short while it is made is
+// never taken for a whole one; it goes by way of that name too.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +28,11 @@ inline std::string Text(std::size_t size, char seed) {
   for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 5 + i / 61) % 26);
   return text;
 }
+
+// What a cut run leaves on the floppy for the next one: the record as it
+// is made, and the record.
+inline constexpr const char* kRecordDraft = "STARTWR.RE_";
+inline constexpr const char* kRecordName = "STARTWR.REC";
 
 inline const std::string kRecord = Text(300, 'r');
 inline const std::string kRewritten = Text(300, 'R');
@@ -85,14 +93,32 @@ inline FatError RemoveNamed(FatVolume& volume, const char* name, OldFiles old_fi
   return found.exists ? volume.Remove(found.slot) : FatError::kNone;
 }
 
-inline FatError RecordAndTemporaries(FatVolume& volume, OldFiles old_files) {
-  FatVolume::FileId record = 0;
-  if (FatError error = volume.Create("STARTWR.REC", fatfs::attribute::kArchive, 0, kStamp, record);
+// The record as a run makes it: written and committed under the draft's
+// name, closed, given the record's name, and opened again for its updates.
+inline FatError MakeRecord(FatVolume& volume, FatVolume::FileId& record) {
+  FatVolume::FileId draft = 0;
+  if (FatError error = volume.Create(kRecordDraft, fatfs::attribute::kArchive, 0, kStamp, draft);
       error != FatError::kNone) {
     return error;
   }
-  if (FatError error = WriteAll(volume, record, kRecord); error != FatError::kNone) return error;
-  if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
+  if (FatError error = WriteAll(volume, draft, kRecord); error != FatError::kNone) return error;
+  if (FatError error = volume.Commit(draft); error != FatError::kNone) return error;
+  if (FatError error = volume.Close(draft); error != FatError::kNone) return error;
+  FoundEntry made;
+  if (FatError error = Found(volume, kRecordDraft, OldFiles::kMustStand, made); error != FatError::kNone) {
+    return error;
+  }
+  if (FatError error = volume.Rename(made.slot, kRecordName); error != FatError::kNone) return error;
+  FoundEntry placed;
+  if (FatError error = Found(volume, kRecordName, OldFiles::kMustStand, placed); error != FatError::kNone) {
+    return error;
+  }
+  return volume.OpenForUpdate(placed, record);
+}
+
+inline FatError RecordAndTemporaries(FatVolume& volume, OldFiles old_files) {
+  FatVolume::FileId record = 0;
+  if (FatError error = MakeRecord(volume, record); error != FatError::kNone) return error;
   if (FatError error = MakeTemporary(volume, "STARTWR1.NEW", "AUTOEXEC.BAT", kNewAutoexec, old_files);
       error != FatError::kNone) {
     return error;
@@ -105,6 +131,16 @@ inline FatError RecordAndTemporaries(FatVolume& volume, OldFiles old_files) {
   if (FatError error = WriteAll(volume, record, kRewritten); error != FatError::kNone) return error;
   if (FatError error = volume.Commit(record); error != FatError::kNone) return error;
   return volume.Close(record);
+}
+
+// The record goes back to the draft's name before it is removed, so that
+// a removal cut short never leaves an emptied file at the record's name.
+inline FatError RemoveRecord(FatVolume& volume, OldFiles old_files) {
+  FoundEntry found;
+  if (FatError error = Found(volume, kRecordName, old_files, found); error != FatError::kNone) return error;
+  if (!found.exists) return FatError::kNone;
+  if (FatError error = volume.Rename(found.slot, kRecordDraft); error != FatError::kNone) return error;
+  return volume.Remove(found.slot);
 }
 
 inline FatError RunReplacingBothFiles(FatVolume& volume, OldFiles old_files) {
@@ -120,7 +156,7 @@ inline FatError RunReplacingBothFiles(FatVolume& volume, OldFiles old_files) {
   if (FatError error = RemoveNamed(volume, "STARTWR1.OLD", old_files); error != FatError::kNone) return error;
   if (FatError error = RemoveNamed(volume, "STARTWR2.OLD", old_files); error != FatError::kNone) return error;
   if (FatError error = volume.CommitAll(); error != FatError::kNone) return error;
-  if (FatError error = RemoveNamed(volume, "STARTWR.REC", old_files); error != FatError::kNone) return error;
+  if (FatError error = RemoveRecord(volume, old_files); error != FatError::kNone) return error;
   return volume.CommitAll();
 }
 

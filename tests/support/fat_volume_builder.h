@@ -132,6 +132,21 @@ inline std::vector<std::uint64_t> RootSlotOffsets(const Image& image) {
   return offsets;
 }
 
+// The first cluster the root entry at `slot` names.
+inline std::uint32_t FirstClusterOf(const Image& image, std::size_t slot) {
+  const std::uint64_t at = RootSlotOffsets(image)[slot];
+  return GetLe16(image.bytes, at + 26) | (GetLe16(image.bytes, at + 20) << 16);
+}
+
+// Gives the root entry at `slot` a first cluster and a size, as a tool
+// that damages a volume would (or a rename cut short on another system).
+inline void PointEntry(Image& image, std::size_t slot, std::uint32_t cluster, std::uint32_t size) {
+  const std::uint64_t at = RootSlotOffsets(image)[slot];
+  fat_test_images::PutLe16(image.bytes, at + 26, cluster & 0xFFFF);
+  fat_test_images::PutLe16(image.bytes, at + 20, cluster >> 16);
+  fat_test_images::PutLe32(image.bytes, at + 28, size);
+}
+
 inline fatfs::EntryBytes SlotBytes(const Image& image, std::uint64_t offset) {
   fatfs::EntryBytes bytes;
   std::copy(image.bytes.begin() + offset, image.bytes.begin() + offset + 32, bytes.begin());
