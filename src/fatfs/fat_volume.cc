@@ -100,7 +100,8 @@ FatError FatVolume::FindFreeRun(std::size_t count, std::size_t& first) {
 }
 
 FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
-                           std::size_t reserved_parts, DosTimestamp stamp, FileId& id) {
+                           std::size_t reserved_parts, DosTimestamp stamp, FileId& id,
+                           bool entry_first) {
   FoundEntry found;
   if (FatError error = Find(name, found); error != FatError::kNone) return error;
   if (found.exists) return FatError::kNameTaken;
@@ -136,7 +137,7 @@ FatError FatVolume::Create(std::string_view name, std::uint8_t attributes,
   // The entry is on the disk before the file takes a cluster: a cut after
   // the table is written then leaves unreached clusters only beside a file
   // that a later run knows for one a cut run made.
-  if (FatError error = CommitIf(true); error != FatError::kNone) {
+  if (FatError error = CommitIf(entry_first); error != FatError::kNone) {
     root_.change(slot)[0] = static_cast<char>(kRemovedMark);
     root_.Write(slot, 1);  // the commit's failure is what the caller is told
     return error;

@@ -59,11 +59,14 @@ class FatVolume {
   // The file at `found` for writing in place, within and past its size.
   FatError OpenForUpdate(const FoundEntry& found, FileId& id);
   // A new empty file at `name`, where nothing stands, with room left
-  // before its entry for a long name of `reserved_parts` entries. The
-  // entry is committed before Create returns; where that commit fails the
-  // entry is removed again and the error returned.
+  // before its entry for a long name of `reserved_parts` entries. With
+  // `entry_first` the entry is committed before Create returns, so that no
+  // cut leaves the file's clusters in use with no entry that names them;
+  // where that commit fails the entry is removed again and the error
+  // returned. Without, the caller has a record on the disk that names the
+  // file, and the entry goes to the disk with the file's data.
   FatError Create(std::string_view name, std::uint8_t attributes, std::size_t reserved_parts,
-                  DosTimestamp stamp, FileId& id);
+                  DosTimestamp stamp, FileId& id, bool entry_first = true);
   FatError Read(FileId id, char* data, std::size_t size, std::size_t& count);
   FatError Write(FileId id, const char* data, std::size_t size, std::size_t& count);
   FatError Seek(FileId id, std::uint32_t position);

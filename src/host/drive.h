@@ -59,8 +59,11 @@ class Drive {
   // for writing in place.
   virtual std::optional<File> OpenForUpdate(const Place& place, std::string& reason) = 0;
   // Creates a new file at `place`, where nothing stands, taking over what
-  // a new file takes from `replaced`.
-  virtual std::optional<File> Create(const Place& place, const Entry& replaced,
+  // a new file takes from `replaced`. With `name_first`, the new name is on
+  // the device before the file takes any space, where a cut could otherwise
+  // leave space taken that no name explains; without, the caller's record
+  // names the file already.
+  virtual std::optional<File> Create(const Place& place, const Entry& replaced, bool name_first,
                                      std::string& reason) = 0;
   // The stamp of a file Open opened; false where the drive cannot tell.
   virtual bool Stamp(File file, dosfs::FileStamp& stamp) = 0;

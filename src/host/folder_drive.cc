@@ -24,7 +24,7 @@ std::optional<Drive::File> FolderDrive::OpenForUpdate(const Place& place, std::s
 }
 
 std::optional<Drive::File> FolderDrive::Create(const Place& place, const Entry& replaced,
-                                               std::string& reason) {
+                                               bool /*name_first*/, std::string& reason) {
   std::optional<File> file = system_.CreateExclusively(place.host_path, replaced, reason);
   if (file) listings_.Added(place.folder, place.name);
   return file;

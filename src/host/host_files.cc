@@ -115,7 +115,7 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
     failures_.NoteSame(path, temporary);
     return kNoHandle;
   }
-  std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, reason);
+  std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, false, reason);
   if (!file) {
     failures_.Note(path, fresh->place.host_path, std::move(reason));
     return kNoHandle;
@@ -207,7 +207,9 @@ Handle HostFiles::CreateNew(std::string_view path) {
   if (!found) return kNoHandle;
   std::string reason = system_.ReasonFor(Trouble::kNameTaken);
   std::optional<Drive::File> file;
-  if (found->place.status != Status::kExists) file = found->drive->Create(found->place, {}, reason);
+  if (found->place.status != Status::kExists) {
+    file = found->drive->Create(found->place, {}, true, reason);
+  }
   // A file made only where nothing stands is where one invocation takes its
   // turn before another: what the drive listed before may be out of date,
   // unless this invocation holds the drive's lock and made the file.

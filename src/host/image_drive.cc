@@ -114,14 +114,15 @@ std::optional<Drive::File> ImageDrive::OpenForUpdate(const Place& place, std::st
 }
 
 std::optional<Drive::File> ImageDrive::Create(const Place& place, const Entry& replaced,
-                                              std::string& reason) {
+                                              bool name_first, std::string& reason) {
   if (!MayWrite(reason)) return std::nullopt;
   const LocalTime now = system_.Now();
   const auto attributes = static_cast<std::uint8_t>(fatfs::attribute::kArchive | replaced.kept_mode);
   fatfs::FatVolume::FileId id = 0;
   FatError error = volume_.Create(
       place.name, attributes, replaced.long_name_parts,
-      fatfs::MakeTimestamp(now.year, now.month, now.day, now.hour, now.minute, now.second), id);
+      fatfs::MakeTimestamp(now.year, now.month, now.day, now.hour, now.minute, now.second), id,
+      name_first);
   if (!Succeeded(error, reason)) return std::nullopt;
   return id;
 }

@@ -24,7 +24,7 @@ class ImageDrive : public Drive {
   bool Inspect(const Place& place, Entry& entry, std::string& reason) override;
   std::optional<File> Open(const Place& place, std::string& reason) override;
   std::optional<File> OpenForUpdate(const Place& place, std::string& reason) override;
-  std::optional<File> Create(const Place& place, const Entry& replaced,
+  std::optional<File> Create(const Place& place, const Entry& replaced, bool name_first,
                              std::string& reason) override;
   long Read(File file, char* data, std::size_t size, bool interruptible,
             std::string& reason) override;

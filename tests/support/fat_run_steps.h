@@ -58,13 +58,15 @@ inline FatError WriteAll(FatVolume& volume, FatVolume::FileId id, const std::str
 }
 
 // A file made as a run makes its temporary files: with room for the long
-// name of the file it will replace, written, committed and closed.
+// name of the file it will replace, its entry going to the disk with its
+// data (the record names it already), written, committed and closed.
 inline FatError MakeTemporary(FatVolume& volume, const char* name, const char* replaces,
                               const std::string& text, OldFiles old_files) {
   FoundEntry replaced;
   if (FatError error = Found(volume, replaces, old_files, replaced); error != FatError::kNone) return error;
   FatVolume::FileId id = 0;
-  if (FatError error = volume.Create(name, fatfs::attribute::kArchive, replaced.long_name_parts, kStamp, id);
+  if (FatError error = volume.Create(name, fatfs::attribute::kArchive, replaced.long_name_parts,
+                                     kStamp, id, /*entry_first=*/false);
       error != FatError::kNone) {
     return error;
   }
