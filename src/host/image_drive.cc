@@ -41,7 +41,8 @@ bool ImageDrive::Succeeded(FatError error, std::string& reason) const {
     case FatError::kReadOnly: reason = "the file is read-only"; break;
     case FatError::kTooLarge: reason = "the file is larger than a FAT file can be"; break;
     case FatError::kLostClusters:
-      reason = "the file system in the image has clusters in use that no file holds";
+      reason = "the file system in the image has clusters in use that no file holds: fsck.fat -a " +
+               path_ + " (or chkdsk /f in DOS) frees them";
       break;
     case FatError::kNotTwins: reason = "the two names are not names of one file"; break;
   }

@@ -87,7 +87,12 @@ TEST_F(ImageDriveTest, ClustersNoFileHoldsAreRefusedUnlessARunWasCutThere) {
     EXPECT_EQ(reason, c.reason_after_cut);
     reason.clear();
     EXPECT_EQ(drive.ReadyForWriting(false, reason), c.ready_otherwise);
-    EXPECT_EQ(reason, c.reason_otherwise);
+    EXPECT_TRUE(reason.starts_with(c.reason_otherwise)) << reason;
+    // Clusters no file holds come with what frees them.
+    EXPECT_EQ(reason.find("fsck.fat -a " + drive.location() + " (or chkdsk /f in DOS) frees them") !=
+                  std::string::npos,
+              std::string(c.reason_otherwise) == kLostClusters)
+        << reason;
     EXPECT_EQ(ImageBytes(), image.bytes);
   }
 }
