@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <ostream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "crash_explorer.h"
 #include "dosfs/fake_dos_files.h"
+#include "expected_console.h"
 #include "fake_run.h"
 
 namespace builder {
@@ -36,6 +38,11 @@ struct Entry {
   auto operator<=>(const Entry&) const = default;
 };
 using Drive = std::map<std::string, Entry>;
+
+std::string Escaped(std::string_view bytes);
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << entry.spelling << ": " << Escaped(entry.bytes);
+}
 
 Drive DriveA(const FakeDisk& disk) {
   Drive drive;
@@ -98,8 +105,9 @@ bool IsProgramsName(const std::string& key) {
   }
   const std::string extension = key.substr(12);
   auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-  return extension == "NEW" || extension == "OLD" ||
-         ((extension[0] == 'N' || extension[0] == 'O') && digit(extension[1]) && digit(extension[2]));
+  const bool numbered = (extension[0] == 'N' || extension[0] == 'O') && digit(extension[1]) &&
+                        digit(extension[2]);
+  return extension == "NEW" || extension == "OLD" || numbered;
 }
 
 // Drive A without the boot pair and without the program's names that no
@@ -120,6 +128,8 @@ struct Scenario {
   const char* failing_rename;  // renames to or from it fail in the run explored
   dosfs::Sizes sizes;
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 // Boot files of several sectors each, old and new, so that a cut can keep
 // part of a file.
@@ -160,6 +170,8 @@ const Scenario kScenarios[] = {
      dosfs::kHostSizes},
     // The second new file cannot take its name: the run puts the old pair back.
     {"SwapUndone", kBothFiles, "a:\\startwr2.new", dosfs::kHostSizes},
+    // The record cannot take its name: the run gives it up.
+    {"RecordNotPlaced", kBothFiles, "a:\\startwr.re_", dosfs::kHostSizes},
     {"BothBootFilesWithDosSizes", kBothFiles, nullptr, dosfs::kDosSizes},
 };
 
@@ -202,9 +214,13 @@ Run RunOn(const FakeDisk& disk, const Scenario& scenario, bool sections,
 }
 
 std::string ShowRun(const char* what, const Run& run) {
+  // The questions every run asks are left out.
+  std::string_view console = run.console;
+  if (console.starts_with(expected::kQuestions)) console.remove_prefix(expected::kQuestions.size());
   std::string text = std::string(what) + ": status " + std::to_string(run.status) +
-                     ", drive A:\n" + Show(run.drive) + "  console: " + Escaped(run.console) +
-                     "\n  told:";
+                     ", drive A:\n" + Show(run.drive) + "  console" +
+                     (console.size() < run.console.size() ? " after the questions: " : ": ") +
+                     Escaped(console) + "\n  told:";
   for (const std::string& line : run.told) text += "\n    " + line;
   return text + (run.told.empty() ? " (nothing)\n" : "\n");
 }
@@ -232,10 +248,22 @@ std::string WrongWithFinishing(const Run& run, const Wanted& wanted) {
   return wrong;
 }
 
+// A good run leaves the users' files and the new pair, and nothing else,
+// all of it committed: a cut just after it loses nothing.
 std::string WrongWithGoodRun(const Run& run, const Wanted& wanted) {
-  if (run.status == 0 && run.drive == wanted.after_good_run) return "";
-  return "a good run after it did not leave the users' files and the new pair alone; ";
+  if (run.status != 0 || run.drive != wanted.after_good_run) {
+    return "a good run after it did not leave the users' files and the new pair alone; ";
+  }
+  if (DriveA(run.disk.CrashState({})) != wanted.after_good_run) {
+    return "a good run after it left changes uncommitted; ";
+  }
+  return "";
 }
+
+// A finishing run's cuts are explored as broadly as the run's: the prefixes
+// alone miss a leftover record that a later rename brings back under the
+// record's name, and every cut of each costs a few milliseconds here.
+constexpr crash::Breadth kFinishingBreadth = crash::Breadth::kEveryCut;
 
 // One scenario explored: the run's crash states, each finished, cut short
 // while finished and finished again, and each followed by a good run.
@@ -270,8 +298,10 @@ class Exploration {
                         });
     std::cout << "[ crash states ] " << scenario_.name << ": " << explorer_.Summary() << "\n";
     testing::Test::RecordProperty("boundaries", std::to_string(explorer_.boundaries(0)));
+    testing::Test::RecordProperty("states_built", std::to_string(explorer_.built(0)));
     testing::Test::RecordProperty("states", std::to_string(explorer_.explored(0)));
     testing::Test::RecordProperty("finishing_boundaries", std::to_string(explorer_.boundaries(1)));
+    testing::Test::RecordProperty("finishing_states_built", std::to_string(explorer_.built(1)));
     testing::Test::RecordProperty("finishing_states", std::to_string(explorer_.explored(1)));
     testing::Test::RecordProperty("failed", std::to_string(explorer_.failed()));
     EXPECT_EQ(explorer_.failed(), 0u) << explorer_.Summary();
@@ -295,8 +325,9 @@ class Exploration {
            crash::DescribeChoice(choice, boundaries[at].DescribePending()) + "\n";
   }
 
-  // Finishes `state`, checks it, then does the same for every prefix of
-  // the finishing run's changes at each of its boundaries.
+  // Finishes `state` and checks it, then does the same for every state a
+  // cut of that finishing run leaves at each of its boundaries, each held
+  // also to be finished as `state` was.
   void ExploreState(const std::string& where, const FakeDisk& state) {
     crash::CrashExplorer::Visit visit = explorer_.See(KeyOf(DriveA(state)), 0);
     if (!visit.first) return;
@@ -306,11 +337,12 @@ class Exploration {
     Check(where, state, finishing, "");
     explorer_.CountBoundaries(1, boundaries.size());
     crash::ForEachCrash(
-        boundaries, crash::Breadth::kPrefixes, DataChanges,
+        boundaries, kFinishingBreadth, DataChanges,
         [&](std::size_t at, const CrashChoice& choice) {
           const FakeDisk cut = boundaries[at].CrashState(choice.kept, choice.torn);
           crash::CrashExplorer::Visit again = explorer_.See(KeyOf(DriveA(cut)), 1);
-          const std::string cut_where = where + Where("  its finishing run", boundaries, at, choice);
+          const std::string cut_where =
+              where + Where("  its finishing run", boundaries, at, choice);
           if (again.first) {
             const Run refinished = RunOn(cut, scenario_, false);
             again.outcome = KeyOf(PairOf(refinished.drive));
@@ -318,7 +350,8 @@ class Exploration {
                 again.outcome != visit.outcome ? "it was finished otherwise than uncut; " : "";
             Check(cut_where, cut, refinished, otherwise);
           } else if (again.outcome != visit.outcome) {
-            Report(cut_where + "a state alike was finished otherwise than this one uncut\n");
+            Report(cut_where + "  a state alike was finished otherwise than this one uncut\n" +
+                   "  left by the cut:\n" + Show(DriveA(cut)));
           }
         });
   }
@@ -329,8 +362,11 @@ class Exploration {
     const Run good = RunOn(finishing.disk, scenario_, /*sections=*/true);
     wrong += WrongWithGoodRun(good, wanted_);
     if (wrong.empty()) return;
+    std::string pending;
+    for (const std::string& change : good.disk.DescribePending()) pending += "\n    " + change;
     Report(where + "  " + wrong + "\n  left by the cut:\n" + Show(DriveA(state)) + "  " +
-           ShowRun("the finishing run", finishing) + "  " + ShowRun("the good run", good));
+           ShowRun("the finishing run", finishing) + "  " + ShowRun("the good run", good) +
+           (pending.empty() ? "" : "  uncommitted after the good run:" + pending + "\n"));
   }
 
   void Report(const std::string& report) {

@@ -69,6 +69,7 @@ std::string DescribeChoice(const CrashChoice& choice, const std::vector<std::str
 }
 
 CrashExplorer::Visit CrashExplorer::See(const std::string& key, int depth) {
+  ++built_[depth];
   State& state = states_[key];
   const bool first = depth < state.shallowest;
   if (first) {
@@ -79,9 +80,11 @@ CrashExplorer::Visit CrashExplorer::See(const std::string& key, int depth) {
 }
 
 std::string CrashExplorer::Summary() const {
-  return std::to_string(boundaries_[0]) + " boundaries, " + std::to_string(explored_[0]) +
-         " states; then " + std::to_string(boundaries_[1]) + " boundaries, " +
-         std::to_string(explored_[1]) + " states of finishing runs cut short; " +
+  auto depth = [&](int at) {
+    return std::to_string(boundaries_[at]) + " boundaries, " + std::to_string(built_[at]) +
+           " states built, " + std::to_string(explored_[at]) + " explored";
+  };
+  return depth(0) + "; then " + depth(1) + ", of finishing runs cut short; " +
          std::to_string(failed_) + " failed";
 }
 

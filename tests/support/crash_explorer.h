@@ -86,10 +86,12 @@ class CrashExplorer {
   bool Fail() { return ++failed_ <= failures_shown_; }
 
   std::size_t boundaries(int depth) const { return boundaries_[depth]; }
+  // The states built at a depth (every call of See), and those explored.
+  std::size_t built(int depth) const { return built_[depth]; }
   std::size_t explored(int depth) const { return explored_[depth]; }
   std::size_t failed() const { return failed_; }
-  // "17 boundaries, 240 states; then 1610 boundaries, 3100 states of
-  // finishing runs cut short; 0 failed".
+  // "15 boundaries, 126 states built, 39 explored; then 280 boundaries,
+  // 1400 states built, 56 explored, of finishing runs cut short; 0 failed".
   std::string Summary() const;
 
  private:
@@ -99,6 +101,7 @@ class CrashExplorer {
   };
   std::map<std::string, State> states_;
   std::size_t boundaries_[kDepths] = {};
+  std::size_t built_[kDepths] = {};
   std::size_t explored_[kDepths] = {};
   std::size_t failed_ = 0;
   std::size_t failures_shown_;

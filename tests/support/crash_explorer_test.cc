@@ -78,6 +78,8 @@ TEST(CrashExplorer, AStateIsExploredOnceAtEachDepthAndKeepsItsOutcome) {
   EXPECT_EQ(deeper.outcome, "old pair");
   EXPECT_TRUE(explorer.See("b", 0).first);
   EXPECT_FALSE(explorer.See("b", 1).first);
+  EXPECT_EQ(explorer.built(0), 2u);
+  EXPECT_EQ(explorer.built(1), 3u);
   EXPECT_EQ(explorer.explored(0), 2u);
   EXPECT_EQ(explorer.explored(1), 1u);
   EXPECT_TRUE(explorer.Fail());
@@ -85,8 +87,8 @@ TEST(CrashExplorer, AStateIsExploredOnceAtEachDepthAndKeepsItsOutcome) {
   EXPECT_EQ(explorer.failed(), 2u);
   explorer.CountBoundaries(0, 3);
   EXPECT_EQ(explorer.Summary(),
-            "3 boundaries, 2 states; then 0 boundaries, 1 states of finishing runs cut short; "
-            "2 failed");
+            "3 boundaries, 2 states built, 2 explored; then 0 boundaries, 3 states built, "
+            "1 explored, of finishing runs cut short; 2 failed");
 }
 
 }  // namespace
