@@ -173,6 +173,8 @@ const Scenario kScenarios[] = {
     // The record cannot take its name: the run gives it up.
     {"RecordNotPlaced", kBothFiles, "a:\\startwr.re_", dosfs::kHostSizes},
     {"BothBootFilesWithDosSizes", kBothFiles, nullptr, dosfs::kDosSizes},
+    // A write per byte: hundreds of changes pending at a commit.
+    {"BothBootFilesWithSmallestSizes", kBothFiles, nullptr, kSmallestSizes},
 };
 
 FakeDisk StartingDisk(const Scenario& scenario) {
@@ -296,7 +298,14 @@ class Exploration {
                           ExploreState(Where("the run explored", boundaries, at, choice),
                                        boundaries[at].CrashState(choice.kept, choice.torn));
                         });
-    std::cout << "[ crash states ] " << scenario_.name << ": " << explorer_.Summary() << "\n";
+    std::cout << "[ crash states ] " << scenario_.name << ": " << explorer_.Summary()
+              << "; cuts of the run finished into the old pair " << finished_old_
+              << ", into the new pair " << finished_new_ << "\n";
+    // The cuts reach both sides of the swap, where the run gets past it.
+    EXPECT_GT(finished_old_, 0);
+    if (wanted_.end_pair != wanted_.old_pair) {
+      EXPECT_GT(finished_new_, 0);
+    }
     testing::Test::RecordProperty("boundaries", std::to_string(explorer_.boundaries(0)));
     testing::Test::RecordProperty("states_built", std::to_string(explorer_.built(0)));
     testing::Test::RecordProperty("states", std::to_string(explorer_.explored(0)));
@@ -334,6 +343,8 @@ class Exploration {
     std::vector<FakeDisk> boundaries;
     const Run finishing = RunOn(state, scenario_, /*sections=*/false, nullptr, &boundaries);
     visit.outcome = KeyOf(PairOf(finishing.drive));
+    finished_old_ += PairOf(finishing.drive) == wanted_.old_pair;
+    finished_new_ += PairOf(finishing.drive) == PairOf(wanted_.after_good_run);
     Check(where, state, finishing, "");
     explorer_.CountBoundaries(1, boundaries.size());
     crash::ForEachCrash(
@@ -376,6 +387,8 @@ class Exploration {
   const Scenario& scenario_;
   Wanted wanted_;
   crash::CrashExplorer explorer_;
+  int finished_old_ = 0;
+  int finished_new_ = 0;
 };
 
 class CrashStates : public testing::TestWithParam<Scenario> {};
