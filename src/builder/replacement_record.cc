@@ -32,11 +32,6 @@ std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path) {
   return RemoveByWayOfPending(files, path, [] {}, [] {});
 }
 
-std::string SpelledAsFound(dosfs::DosFiles& files, std::string_view path) {
-  std::string name = files.FoundName(path);
-  return name.empty() ? std::string(path) : textio::Joined({"a:\\", name});
-}
-
 FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
   FoundRecord found;
   const std::string name = files.FoundName(path);

@@ -32,10 +32,6 @@ struct FoundRecord {
 };
 FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path = kRecordPath);
 
-// The path of `path`'s name on drive A as the drive spells it, or `path`
-// where nothing stands there.
-std::string SpelledAsFound(dosfs::DosFiles& files, std::string_view path);
-
 // Removes the record at `path` (spelled as it stands) by way of the pending
 // name, so that a removal cut short leaves no half-removed file at the
 // record's name that a later run would take for a user's, and commits the
