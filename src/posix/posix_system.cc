@@ -190,44 +190,46 @@ bool PosixSystem::Inspect(const std::string& path, host::Entry& entry, std::stri
   return true;
 }
 
-std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
-                                                        std::string& reason) {
-  // Without waiting: a FIFO would otherwise hold the open until a writer
-  // came. A regular file, all that is kept, reads alike either way.
-  int fd = OpenAnyLength(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// Opens the regular file at `path` with `flags`, without waiting: a FIFO
+// would otherwise hold the open until the other end came. A regular file,
+// all that is kept, reads and writes alike either way.
+std::optional<int> OpenRegularFile(const std::string& path, int flags, struct stat& info,
+                                   std::string& reason) {
+  int fd = OpenAnyLength(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     reason = ErrorText(errno);
     return std::nullopt;
   }
-  struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     reason = host::kNotARegularFile;
     return std::nullopt;
   }
-  dosfs::FileStamp& stamp = stamps_[fd];
+  return fd;
+}
+
+}  // namespace
+
+std::optional<SystemHandle> PosixSystem::OpenForReading(const std::string& path,
+                                                        std::string& reason) {
+  struct stat info;
+  const std::optional<int> fd = OpenRegularFile(path, O_RDONLY, info, reason);
+  if (!fd) return std::nullopt;
+  dosfs::FileStamp& stamp = stamps_[*fd];
   stamp.size = static_cast<std::uint64_t>(info.st_size);
   stamp.modified = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
                    static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
   stamp.identity[0] = static_cast<std::uint64_t>(info.st_dev);
   stamp.identity[1] = static_cast<std::uint64_t>(info.st_ino);
-  return fd;
+  return *fd;
 }
 
 std::optional<SystemHandle> PosixSystem::OpenForUpdate(const std::string& path,
                                                        std::string& reason) {
-  int fd = OpenAnyLength(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = ErrorText(errno);
-    return std::nullopt;
-  }
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    reason = host::kNotARegularFile;
-    return std::nullopt;
-  }
-  return fd;
+  return OpenRegularFile(path, O_WRONLY | O_NOFOLLOW, info, reason);
 }
 
 std::optional<SystemHandle> PosixSystem::CreateExclusively(const std::string& path,
