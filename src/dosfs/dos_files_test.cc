@@ -55,7 +55,11 @@ class FakeLayer {
   void PutFolder(const std::string& path) { files_.SetFolder(path); }
   // Something at `path` that is neither a file nor a folder.
   void PutDevice(const std::string& path) { files_.SetDevice(path); }
-  bool PutLink(const std::string&, const std::string&) { return false; }
+  // A link that reads as what it leads to.
+  bool PutLink(const std::string& path, const std::string& target) {
+    files_.SetLink(path, files_.Contents(target).value_or(""));
+    return true;
+  }
   // From now on, files on drive A hold at most `bytes` bytes.
   bool LimitRoom(const std::string& path, std::size_t bytes) {
     files_.FaultsFor(path).capacity = bytes;
@@ -302,6 +306,32 @@ TYPED_TEST(DosFilesContract, ALinkIsReplacedAsAnEntryAndMovedAsOne) {
 // DOS names ignore case; on a host, renames and removals take exactly the
 // name spelled, so that a user's case variant is never taken for the file.
 constexpr PerLayer kIgnoresCase = {.fake = true, .posix = false, .windows = false};
+
+TYPED_TEST(DosFilesContract, AFileIsUpdatedInPlaceAndALinkIsNeverOpenedSo) {
+  this->layer_.PutFile("a:\\STARTWR.REC", "0123456789");
+  const bool linked = this->layer_.PutLink("a:\\LINK.REC", "a:\\STARTWR.REC");
+  Handle handle = this->files().OpenForUpdate("a:\\STARTWR.REC");
+  ASSERT_NE(handle, kNoHandle);
+  ASSERT_TRUE(this->files().Seek(handle, 4));
+  EXPECT_EQ(this->files().Write(handle, "ab", 2), 2u);
+  EXPECT_EQ(this->files().Commit(handle), CommitResult::kDone);
+  EXPECT_TRUE(this->files().Close(handle));
+  EXPECT_EQ(this->layer_.Stored("a:\\STARTWR.REC"), "0123ab6789");
+  EXPECT_EQ(this->files().OpenForUpdate("a:\\STARTWR.RE_"), kNoHandle);  // never made
+  EXPECT_FALSE(this->files().IsLink("a:\\STARTWR.REC"));
+  EXPECT_FALSE(this->files().IsLink("a:\\STARTWR.RE_"));
+  if (!linked) GTEST_SKIP() << "no links here";
+  EXPECT_TRUE(this->files().IsLink("a:\\LINK.REC"));
+  EXPECT_EQ(this->files().OpenForUpdate("a:\\LINK.REC"), kNoHandle);
+}
+
+TYPED_TEST(DosFilesContract, TwoFilesAreNeverTakenForTwoNamesOfOne) {
+  this->layer_.PutFile("a:\\AUTOEXEC.BAT", "same");
+  this->layer_.PutFile("a:\\STARTWR1.NEW", "same");
+  EXPECT_EQ(this->files().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR1.NEW"), Twins::kNotTwins);
+  EXPECT_EQ(this->files().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR2.NEW"), Twins::kNotTwins);
+  EXPECT_EQ(this->layer_.Stored("a:\\STARTWR1.NEW"), "same");
+}
 
 TYPED_TEST(DosFilesContract, ARenameMovesExactlyTheNamedEntryAndNeverReplacesOne) {
   const bool dos = kIgnoresCase.For(this->kLayer);
