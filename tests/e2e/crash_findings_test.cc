@@ -426,13 +426,14 @@ TEST(CrashFindings, TheSourceIsOpenedBeforeTheFloppyIsTaken) {
   EXPECT_EQ(machine.FloppyFolder(), before);
 }
 
-// The images below are read and written by the program's own FAT code
-// (the DOS build leaves images to DOS: the DOS runner mounts floppies only
-// for the case that needs DOS).
-#define SKIP_UNLESS_HOST_IMAGES()                                                                 \
-  do {                                                                                            \
-    SKIP_ON(Platform::kDos, "the DOS build leaves the image's file system to DOS");               \
-    SKIP_UNLESS_MADE(MachineDisk());                                                              \
+// The host builds read and write an image with their own FAT code, which
+// checks it before the first write; the DOS build leaves the image to
+// DOS's, as DOSBox has it, and is checked on images only where it must
+// stop by itself (the cut rename below).
+#define SKIP_UNLESS_HOST_IMAGES()                                                   \
+  do {                                                                              \
+    SKIP_ON(Platform::kDos, "the DOS build leaves the image's file system to DOS"); \
+    SKIP_UNLESS_MADE(MachineDisk());                                                \
   } while (0)
 
 const std::string kWriteRefused = kQuestions + kWritingStartup + expected::WriteError("a:\\autoexec.bat");
@@ -488,33 +489,29 @@ builder::FileSum SumOf(const std::string& bytes) {
   return {bytes.size(), sum.value()};
 }
 
-TEST(CrashFindings, ARenameCutBetweenItsTwoDirectoryWritesIsMendedOnTheHostAndStopsDos) {
-  SKIP_UNLESS_MADE(MachineDisk());
-  const std::string old_startup = "old start-up file\r\n", old_system = "old system file\r\n";
-  const std::string new_startup = "new start-up file\r\n", new_system = "new system file\r\n";
-  ImageMachine machine;
-  Outcome wanted;
-  if (TestedPlatform() != Platform::kDos) {
-    wanted = machine.RunOnFolders(kAnswers);
-    ASSERT_EQ(wanted.status, 0) << wanted.err;
-  }
-  // DOSBox renames on an image by adding the new entry before it removes
-  // the old one: cut between the two, AUTOEXEC.BAT and STARTWR1.NEW are
-  // one file, while the old start-up file waits at STARTWR1.OLD.
-  const DiskImage& floppy = machine.floppy();
-  machine.PutSystemFile();
-  floppy.Put("STARTWR1.OLD", old_startup);
-  floppy.Put("STARTWR1.NEW", new_startup);
-  floppy.Put("STARTWR2.NEW", new_system);
-  floppy.Put("CONFIG.SYS", old_system);
+const std::string kOldStartup = "old start-up file\r\n", kOldSystem = "old system file\r\n";
+const std::string kNewStartup = "new start-up file\r\n", kNewSystem = "new system file\r\n";
+
+// Puts on `floppy` what a run on DOS cut in the first boot file's swap
+// leaves, where DOSBox renames on an image by adding the new entry before
+// it removes the old one: the old start-up file aside at STARTWR1.OLD, the
+// new one under both AUTOEXEC.BAT and STARTWR1.NEW (one chain), the new
+// system file at STARTWR2.NEW beside the old CONFIG.SYS, and the record,
+// from DOS (no owner), in phase "swapping 0" with the files' sums. Gives
+// the image's bytes.
+std::string PutRenameCutBetweenItsEntries(const DiskImage& floppy) {
+  floppy.Put("STARTWR1.OLD", kOldStartup);
+  floppy.Put("STARTWR1.NEW", kNewStartup);
+  floppy.Put("STARTWR2.NEW", kNewSystem);
+  floppy.Put("CONFIG.SYS", kOldSystem);
   builder::RecordSlot slot;
   slot.phase = builder::Phase::kSwapping;
   slot.swapped = 0;
   slot.summed = true;
-  slot.files[0] = {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", SumOf(new_startup), SumOf(old_startup)};
-  slot.files[1] = {"CONFIG.SYS", true, "STARTWR2.NEW", "STARTWR2.OLD", SumOf(new_system), SumOf(old_system)};
+  slot.files[0] = {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", SumOf(kNewStartup), SumOf(kOldStartup)};
+  slot.files[1] = {"CONFIG.SYS", true, "STARTWR2.NEW", "STARTWR2.OLD", SumOf(kNewSystem), SumOf(kOldSystem)};
   const std::string record = builder::EncodeNewRecord(slot);
-  ASSERT_EQ(builder::DecodeRecord(record).kind, builder::RecordKind::kValid);
+  EXPECT_EQ(builder::DecodeRecord(record).kind, builder::RecordKind::kValid);
   floppy.Put("STARTWR.REC", record);
   std::string bytes = floppy.Bytes();
   const std::size_t twin = floppy_bytes::FreeEntry(bytes);
@@ -522,32 +519,81 @@ TEST(CrashFindings, ARenameCutBetweenItsTwoDirectoryWritesIsMendedOnTheHostAndSt
                 bytes.substr(floppy_bytes::EntryOf(bytes, "STARTWR1NEW"), floppy_bytes::kEntryBytes));
   bytes.replace(twin, 11, "AUTOEXECBAT");
   floppy_bytes::Overwrite(floppy, bytes);
-  ASSERT_EQ(floppy.Files().at("AUTOEXEC.BAT"), new_startup);
-  ASSERT_NE(floppy.Problems(), "") << "fsck.fat finds no shared clusters";
+  return bytes;
+}
 
+TEST(CrashFindings, ARenameCutBetweenItsTwoDirectoryWritesIsMendedOnTheHostAndStopsDos) {
+  SKIP_UNLESS_MADE(MachineDisk());
+  ImageMachine machine;
+  Outcome wanted;
+  if (TestedPlatform() != Platform::kDos) {
+    wanted = machine.RunOnFolders(kAnswers);
+    ASSERT_EQ(wanted.status, 0) << wanted.err;
+  }
+  const DiskImage& floppy = machine.floppy();
+  machine.PutSystemFile();
+  const std::string cut = PutRenameCutBetweenItsEntries(floppy);
+  ASSERT_EQ(floppy.Files().at("AUTOEXEC.BAT"), kNewStartup);
+  ASSERT_NE(floppy.Problems(), "") << "fsck.fat finds no shared clusters";
+  // Drive C a folder, which the DOS runner mounts too.
   const std::vector<std::string> arguments = {"--drive", "c=" + machine.Path("c"), "--drive",
                                               "a=" + floppy.path().string(), "--data", machine.Path("data")};
-  const ProcessResult result = RunProgram(arguments, kAnswers);
   if (TestedPlatform() == Platform::kDos) {
     // DOS cannot tell that the two names are one file: nothing is touched.
+    const ProcessResult result = RunProgram(arguments, kAnswers);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, kNotTaken);
-    EXPECT_TRUE(floppy.Bytes() == bytes) << "the image changed";
-    if (!result.err.empty()) {
+    EXPECT_TRUE(floppy.Bytes() == cut) << "the image changed";
+    if (!result.err.empty()) {  // where the runner passes it on
       EXPECT_EQ(result.err,
                 "startwright: a:\\AUTOEXEC.BAT and a:\\STARTWR1.NEW share their clusters (a rename was cut "
                 "short): run the host startwright on the image, or chkdsk /f\n");
     }
     return;
   }
-  // The host drops STARTWR1.NEW's name and keeps the file, puts the old
-  // pair back, then writes its own.
+  const Floppy old_pair = {{"AUTOEXEC.BAT", kOldStartup}, {"CONFIG.SYS", kOldSystem}, {"IO.SYS", "system\r\n"}};
+  const Floppy new_pair = {{"AUTOEXEC.BAT", wanted.floppy.at("AUTOEXEC.BAT")},
+                           {"CONFIG.SYS", wanted.floppy.at("CONFIG.SYS")},
+                           {"IO.SYS", "system\r\n"}};
+  {
+    // A run that fails once it has taken the floppy shows what it
+    // finished: STARTWR1.NEW's name dropped, the old pair back.
+    SCOPED_TRACE("a run without boot.dat");
+    fs::rename(machine.Path("data/boot.dat"), machine.Path("boot.dat"));
+    const ProcessResult result = RunProgram(arguments, kAnswers);
+    fs::rename(machine.Path("boot.dat"), machine.Path("data/boot.dat"));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(floppy.Files(), old_pair);
+    EXPECT_EQ(floppy.Problems(), "");
+  }
+  // Then it writes its own pair.
+  floppy_bytes::Overwrite(floppy, cut);
+  const ProcessResult result = RunProgram(arguments, kAnswers);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, kWritten);
-  EXPECT_EQ(floppy.Files(), (Floppy{{"AUTOEXEC.BAT", wanted.floppy.at("AUTOEXEC.BAT")},
-                                    {"CONFIG.SYS", wanted.floppy.at("CONFIG.SYS")},
-                                    {"IO.SYS", "system\r\n"}}));
+  EXPECT_EQ(floppy.Files(), new_pair);
   EXPECT_EQ(floppy.Problems(), "");
+  if (!WhyCannotTrace().empty() || testing::Test::HasFailure()) return;
+  // Killed at any write of the image, the twin's chain is never freed while
+  // AUTOEXEC.BAT holds it: the next run finishes and writes its pair.
+  floppy_bytes::Overwrite(floppy, cut);
+  const CallCounts counts = ImageCalls(arguments, kAnswers, floppy.path().string());
+  const std::string write = counts.OnlyToImage({"pwrite64", "pwritev", "pwritev2"});
+  ASSERT_NE(write, "") << "the run wrote the image by no positioned write of its own";
+  for (int n = 1; n <= counts.to_image.at(write); ++n) {
+    SCOPED_TRACE("killed at " + write + " number " + std::to_string(n));
+    floppy_bytes::Overwrite(floppy, cut);
+    const ProcessResult killed =
+        RunTraced({"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + write + ":signal=KILL:when=" + std::to_string(n)},
+                  arguments, kAnswers);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+    const ProcessResult next = RunProgram(arguments, kAnswers);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, kWritten);
+    EXPECT_EQ(floppy.Files(), new_pair);
+    EXPECT_EQ(floppy.Problems(), "");
+    if (testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace
