@@ -7,45 +7,18 @@
 #include <functional>
 
 #include "expected_console.h"
+#include "floppy_bytes.h"
 #include "image_machine.h"
 
 namespace {
 
-// The layout of a 1.44 MB floppy as mformat makes it.
-constexpr std::size_t kSector = 512;
-constexpr std::size_t kFirstFat = kSector;
-constexpr std::size_t kRoot = 19 * kSector;
-
-std::size_t EntryOf(const std::string& bytes, const std::string& short_name) {
-  for (std::size_t at = kRoot; at < kRoot + 224 * 32; at += 32) {
-    if (bytes.compare(at, 11, short_name) == 0) return at;
-  }
-  ADD_FAILURE() << short_name << " is not in the root";
-  return kRoot;
-}
-
-unsigned FirstCluster(const std::string& bytes, std::size_t entry) {
-  return static_cast<unsigned char>(bytes[entry + 26]) |
-         static_cast<unsigned char>(bytes[entry + 27]) << 8;
-}
-
-void SetCluster(std::string& bytes, std::size_t entry, unsigned cluster) {
-  bytes[entry + 26] = static_cast<char>(cluster & 0xFF);
-  bytes[entry + 27] = static_cast<char>(cluster >> 8);
-}
-
-void SetSize(std::string& bytes, std::size_t entry, unsigned size) {
-  for (int i = 0; i < 4; ++i) bytes[entry + 28 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-}
-
-// Sets a FAT12 entry in the first copy of the table.
-void SetFat(std::string& bytes, unsigned cluster, unsigned value) {
-  const std::size_t at = kFirstFat + cluster + cluster / 2;
-  unsigned pair = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-  pair = cluster % 2 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
-  bytes[at] = static_cast<char>(pair & 0xFF);
-  bytes[at + 1] = static_cast<char>(pair >> 8);
-}
+using floppy_bytes::EntryOf;
+using floppy_bytes::FirstCluster;
+using floppy_bytes::kFirstFat;
+using floppy_bytes::kSector;
+using floppy_bytes::SetCluster;
+using floppy_bytes::SetFat;
+using floppy_bytes::SetSize;
 
 using Damage = std::function<void(std::string& bytes)>;
 

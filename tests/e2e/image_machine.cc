@@ -193,6 +193,31 @@ CallCounts ImageCalls(const std::vector<std::string>& arguments, const std::stri
   return calls;
 }
 
+std::vector<std::string> CallsMade(const std::vector<std::string>& names,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& input,
+                                   const std::vector<std::string>& strace_options) {
+  ScopedTempDir dir;
+  const std::string log = (dir.path() / "calls").string();
+  std::string traced = "trace=";
+  for (const std::string& name : names) traced += (traced.back() == '=' ? "" : ",") + name;
+  std::vector<std::string> options = {"-f", "-qq", "-s", "1024", "-o", log, "-e", traced};
+  options.insert(options.end(), strace_options.begin(), strace_options.end());
+  ProcessResult result = RunTraced(options, arguments, input);
+  EXPECT_EQ(result.status, 0) << "the traced run failed: " << result.err;
+  // "1234 write(7, ..." with -f: the process id goes.
+  static const std::regex pid(R"(^\d+ +)");
+  std::vector<std::string> calls;
+  std::stringstream lines(ReadWholeFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    line = std::regex_replace(line, pid, "");
+    for (const std::string& name : names) {
+      if (line.starts_with(name + "(")) calls.push_back(line);
+    }
+  }
+  return calls;
+}
+
 void ImageTest::SetUp() {
   SKIP_ON(Platform::kDos, "the DOS runner mounts only floppies; the DOS image tests check those");
   SKIP_UNLESS_MADE(MachineDisk());

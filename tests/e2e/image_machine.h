@@ -101,6 +101,14 @@ struct CallCounts {
 };
 CallCounts ImageCalls(const std::vector<std::string>& arguments, const std::string& input,
                       const std::string& image);
+// The calls of `names` that a run with `arguments` made, in order, each
+// as strace shows it, data up to 1,024 bytes ("renameat2(AT_FDCWD,
+// \"/tmp/x/a/STARTWR1.NEW\", AT_FDCWD, ...) = 0"); `strace_options` may
+// narrow them (-P PATH). The run must succeed.
+std::vector<std::string> CallsMade(const std::vector<std::string>& names,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& input,
+                                   const std::vector<std::string>& strace_options = {});
 
 // The image tests run the host builds (POSIX, and Windows under Wine); the
 // DOS build's own runner takes only floppies, checked in the DOS image

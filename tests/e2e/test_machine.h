@@ -32,10 +32,13 @@ class Machine {
     dir_.Folder("a");
   }
 
+  // The options that give the program this machine's drives and data.
+  std::vector<std::string> Arguments() const {
+    return {"--drive", "c=" + Path("c"), "--drive", "A=" + Path("a"), "--data", Path("data")};
+  }
   ProcessResult Run(const std::string& input, std::vector<std::string> extra = {},
                     const ProcessLimits& limits = {}) const {
-    std::vector<std::string> arguments = {"--drive", "c=" + Path("c"), "--drive",
-                                          "A=" + Path("a"), "--data", Path("data")};
+    std::vector<std::string> arguments = Arguments();
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(arguments, input, limits);
   }
