@@ -16,6 +16,9 @@ const BootFile* const kBootFiles[] = {&kStartupFile, &kSystemFile};
 // only once it has stood unchanged for this many waits (some 2 s) and
 // names no owner that still runs.
 constexpr int kWaitsForAPendingRecord = 40;
+// Where the drive cannot be locked, how often a record is tried before the
+// run gives up on making it.
+constexpr int kCreationsTried = 5;
 
 }  // namespace
 
@@ -40,6 +43,12 @@ void FloppyGuard::TakeFloppy() {
         break;
       case ReplacementRecord::Made::kTaken: continue;
       case ReplacementRecord::Made::kFailed:
+        // Where the drive is not locked, another invocation's record may
+        // have come and gone just when this one was made: a few more tries.
+        if (dosfs::kSharedDrives && !drive_locked_ && ++failed_creations_ < kCreationsTried) {
+          files_.WaitForDrive(kFloppyDrive);
+          continue;
+        }
         FailToTake(dosfs::Action::kCreate, record_.failed_path());
     }
     // Another invocation changed the floppy between the choice of the names
@@ -226,34 +235,57 @@ void FloppyGuard::PutBootFilesInPlace() {
     }
   }
   // Both new files stand, and no interrupt is acted on until the record says
-  // so. From the write of "done" on, the run only goes forward: that write
-  // may reach the disk even where it seems to fail.
-  forward_ = true;
-  const bool done = record_.Advance(Phase::kDone) || record_.Advance(Phase::kDone);
+  // so. From the moment "done" may be on the disk (its slot written whole,
+  // committed or not) the run only goes forward; a write that did not go
+  // through leaves the record saying what it said, and the old pair comes
+  // back.
+  if (!DoneWritten()) DoneWritten();  // once more, where the first did not go through
   dosfs::ProgramEnd::HoldInterrupts(false);
-  if (!done) {
+  if (!forward_) {
     textio::ReportWriteError(files_, console_, kSystemFile.destination, dosfs::Action::kWrite,
                              kRecordPath);
   }
   FinishForward();
 }
 
+bool FloppyGuard::DoneWritten() {
+  const bool committed = record_.Advance(Phase::kDone);
+  forward_ = forward_ || committed || record_.written();
+  return committed;
+}
+
 void FloppyGuard::FinishForward() {
-  if (record_.slot().phase != Phase::kDone && !record_.Advance(Phase::kDone)) {
+  // Only once "done" is on the disk may the old files go.
+  if (record_.slot().phase != Phase::kDone && !DoneWritten()) {
     record_.Keep();
-    files_.ExplainFailure(dosfs::Action::kKeepRecord, kRecordPath);
+    TellKept(kRecordPath);
     return;
   }
   // The old files go, then the record. What cannot be removed stays
   // listed, for the next invocation to remove.
-  std::string uncommitted;
-  if (!RemoveKeptFiles(files_, record_.slot(), uncommitted)) {
+  std::string failed;
+  if (!RemoveKeptFiles(files_, record_.slot(), failed)) {
     record_.Keep();
-    if (!uncommitted.empty()) files_.ExplainFailure(dosfs::Action::kKeepRecord, uncommitted);
+    files_.ExplainFailure(dosfs::Action::kKeepRecord, failed);
     return;
   }
   const std::string left = record_.Remove();
   if (!left.empty()) files_.ExplainFailure(dosfs::Action::kRemove, left);
+}
+
+void FloppyGuard::TellKept(std::string_view failed) {
+  files_.ExplainFailure(dosfs::Action::kKeepRecord, failed);
+  if (!dosfs::kSharedDrives) return;
+  // What the record names that still stands stays with it, for the next
+  // run to put right.
+  for (const ReplacedNames& names : record_.slot().files) {
+    for (const std::string* name : {&names.fresh, &names.kept}) {
+      const OnFloppy path(*name);
+      if (files_.ExistsExactly(path)) {
+        files_.Tell(textio::Joined({"startwright: ", path.view(), " is kept with it"}));
+      }
+    }
+  }
 }
 
 void FloppyGuard::CleanUp() {
@@ -272,9 +304,7 @@ void FloppyGuard::CleanUp() {
     return;
   }
   record_.Keep();
-  if (undone.result != Finished::Result::kStopped) {
-    files_.ExplainFailure(dosfs::Action::kKeepRecord, undone.path);
-  }
+  if (undone.result != Finished::Result::kStopped) TellKept(undone.path);
 }
 
 }  // namespace builder

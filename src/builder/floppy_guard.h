@@ -54,9 +54,15 @@ class FloppyGuard : private dosfs::Cleanup {
   void ReadBack(const BootFile& file, FileSum& sum);
   // Reads both fresh files back and sums up the old ones, for the record.
   void SumUpFiles();
+  // Writes "done"; true once it is committed. The run goes forward from
+  // the moment the record may say it.
+  bool DoneWritten();
   // Finishes this invocation's replacement forward, once the record may
   // say that both new files stand.
   void FinishForward();
+  // Tells the user that the record stays for the next run, for the failed
+  // step on `failed`, and what else of the run's stays with it.
+  void TellKept(std::string_view failed);
   [[noreturn]] void FailToTake(dosfs::Action cause, std::string_view cause_path);
   [[noreturn]] void RefuseLink(const std::string& path);
   void CleanUp() override;
@@ -72,6 +78,7 @@ class FloppyGuard : private dosfs::Cleanup {
   // at, and for how many waits it has stood so.
   std::string pending_seen_;
   int pending_waits_ = 0;
+  int failed_creations_ = 0;
   std::array<std::optional<textio::OutputStream>, 2> fresh_;  // by file kind
 };
 

@@ -152,8 +152,11 @@ TEST(FloppyGuard, OldFilesThatCannotBeRemovedStayListedForTheNextRun) {
   Floppy left = Replaced(kOld);
   left["A:\\STARTWR2.OLD"] = "old config";
   EXPECT_EQ(files.DriveContents('A').count("A:\\STARTWR.REC"), 1u);
-  EXPECT_EQ(files.explained().back(),
-            std::make_pair(dosfs::Action::kRemove, std::string("a:\\STARTWR2.OLD")));
+  // The file left is told, and that the record stays for it.
+  const std::vector<std::pair<dosfs::Action, std::string>> told = {
+      {dosfs::Action::kRemove, "a:\\STARTWR2.OLD"}, {dosfs::Action::kKeepRecord, "a:\\STARTWR2.OLD"}};
+  ASSERT_GE(files.explained().size(), 2u);
+  EXPECT_EQ(std::vector(files.explained().end() - 2, files.explained().end()), told);
   files.FaultsFor("a:\\startwr2.old") = {};
   EXPECT_EQ(TakeAndFail(files), 255);
   EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));

@@ -126,6 +126,7 @@ bool ReplacementRecord::Advance(Phase phase, int swapped) {
   slot_.swapped = swapped;
   slot_.summed = slot_.summed || sums_given_;
   const std::string bytes = EncodeSlot(slot_);
+  written_ = false;
   if (!bytes.empty() && WriteAndCommit(bytes, SlotOffset(slot_.sequence))) return true;
   slot_.sequence = sequence;
   slot_.phase = was_phase;
@@ -168,6 +169,7 @@ bool ReplacementRecord::WriteAndCommit(std::string_view bytes, std::size_t offse
                       files_.Seek(handle_, static_cast<std::uint32_t>(offset));
   // A failed or short write leaves the position unknown.
   position_known_ = placed && files_.Write(handle_, bytes.data(), bytes.size()) == bytes.size();
+  written_ = position_known_;
   position_ = offset + bytes.size();
   return position_known_ && files_.Commit(handle_) != dosfs::CommitResult::kFailed;
 }

@@ -64,6 +64,9 @@ class ReplacementRecord {
   // cannot be written and committed: the record then says what it said
   // before, or, where the write reached the disk, the new phase.
   bool Advance(Phase phase, int swapped = 0);
+  // Whether the last Advance wrote its slot whole, committed or not: the
+  // record may then say what it was to say.
+  bool written() const { return written_; }
   // What the boot file at `at` holds, new and old, for the next Advance.
   void SetSums(int at, const FileSum& new_sum, const FileSum& old_sum);
   // Removes the record, the very last change of a replacement: renamed to
@@ -104,6 +107,7 @@ class ReplacementRecord {
   State state_ = State::kNone;
   RecordSlot slot_;
   bool sums_given_ = false;
+  bool written_ = false;
   std::string failed_path_;
 };
 

@@ -236,8 +236,7 @@ Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
   return Finisher(files, slot).Run();
 }
 
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& uncommitted) {
-  bool all_gone = true;
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed) {
   bool removed = false;
   for (const ReplacedNames& names : slot.files) {
     if (!names.replaces) continue;
@@ -246,14 +245,13 @@ bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string
       removed = true;
     } else if (files.ExistsExactly(kept)) {
       files.ExplainFailure(dosfs::Action::kRemove, kept);
-      all_gone = false;
+      if (failed.empty()) failed = std::string(kept.view());
     }
   }
-  if (removed && !Committed(files, kStartupFile.destination)) {
-    uncommitted = std::string(kStartupFile.destination);
-    return false;
+  if (removed && !Committed(files, kStartupFile.destination) && failed.empty()) {
+    failed = std::string(kStartupFile.destination);
   }
-  return all_gone;
+  return failed.empty();
 }
 
 }  // namespace builder

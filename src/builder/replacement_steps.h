@@ -66,9 +66,9 @@ Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot);
 
 // Removes the kept old files of this invocation's replacement, whose new
 // files stand, each failure told to the user, and commits the removals.
-// False when some are left, or when their removal could not be committed
-// (`uncommitted` then names the commit that failed).
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& uncommitted);
+// False when some are left, or when their removal could not be committed;
+// `failed` then names the first removal or the commit that failed.
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed);
 
 }  // namespace builder
 

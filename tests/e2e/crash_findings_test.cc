@@ -261,7 +261,12 @@ TEST(CrashFindings, ErrorsThatPersistLeaveOneWholePairAndNameWhatIsLeft) {
       const ProcessResult failed = RunInjected(
           machine, {std::string(c.call) + ":error=" + c.error + ":when=" + std::to_string(n) + "+"}, on_drive_a);
       const SortedOut floppy = SortOut(machine.FloppyFolder());
-      if (failed.status == 255) {
+      if (failed.status == 255 && std::string(c.call) == "renameat2") {
+        // Where no file can be renamed any more, not even back, the old
+        // pair is whole at its names and the program's, which the next
+        // run puts right, and each of the program's is named.
+        ExpectOnePairWhole(machine.FloppyFolder());
+      } else if (failed.status == 255) {
         EXPECT_TRUE(floppy.others == kOldFloppy) << "exit 255, and drive A holds" << Listed(machine.FloppyFolder());
       } else {
         EXPECT_EQ(failed.status, 0) << "signal " << failed.signal << ": " << failed.err;
