@@ -57,11 +57,11 @@ constexpr std::uint64_t kSectorBytes = fatfs::MemoryBlockFile::kSectorBytes;
 enum class Disk { kFloppy, kFat16HardDisk, kFat32HardDisk };
 
 // A failure of the image in the run explored, at one point inside its
-// swap: the first write after the run's commit number `at_commit`, or that
-// commit itself.
+// swap, counted in commits from the first at which an old boot file stands
+// aside: the first write after that commit, or that commit itself.
 struct Refusal {
   enum class Kind { kNone, kWrite, kCommit } kind = Kind::kNone;
-  std::size_t at_commit = 0;
+  std::size_t commits_into_swap = 0;
 };
 
 struct Scenario {
@@ -97,8 +97,18 @@ const std::vector<NewFile> kBothFiles = {
     {"README.TXT", "the user's\r\n", 0x21, 0, ""},
 };
 
+// The users' files fill the root's first sector, so that the program's
+// entries are in another sector than the boot files' (16 a sector).
+std::vector<NewFile> WithUsersFiles(std::vector<NewFile> files, int count) {
+  for (int i = 0; i < count; ++i) {
+    files.push_back({"USER" + std::to_string(i) + ".TXT", "file " + std::to_string(i) + "\r\n", 0x20, 0, ""});
+  }
+  return files;
+}
+
 const Scenario kScenarios[] = {
     {"BothBootFiles", Disk::kFloppy, kBothFiles, {}},
+    {"BootFilesAndProgramsInTwoSectors", Disk::kFloppy, WithUsersFiles(kBothFiles, 14), {}},
     {"EmptyFloppy", Disk::kFloppy, {}, {}},
     // The pair's names in other cases and with long names, and users'
     // files at and beside the program's names, long names of their own.
@@ -112,10 +122,11 @@ const Scenario kScenarios[] = {
      {}},
     {"Fat16HardDisk", Disk::kFat16HardDisk, kBothFiles, {}},
     {"Fat32HardDisk", Disk::kFat32HardDisk, kBothFiles, {}, crash::Breadth::kPrefixes},
-    // The second new file cannot take its name: the run puts the old pair
-    // back, and its undo is explored with it.
-    {"SwapUndoneByAWrite", Disk::kFloppy, kBothFiles, {Refusal::Kind::kWrite, 13}},
-    {"SwapUndoneByACommit", Disk::kFloppy, kBothFiles, {Refusal::Kind::kCommit, 14}},
+    // The second new file cannot take its name (the write of its rename
+    // fails, or the commit of it): the run puts the old pair back, and its
+    // undo is explored with it.
+    {"SwapUndoneByAWrite", Disk::kFloppy, kBothFiles, {Refusal::Kind::kWrite, 2}},
+    {"SwapUndoneByACommit", Disk::kFloppy, kBothFiles, {Refusal::Kind::kCommit, 3}},
 };
 
 // The volume a scenario starts from, alone or behind a partition table
@@ -366,7 +377,7 @@ class ScenarioRun {
     wanted_ = {users, PairOf(before), PairOf(explored.files), whole.files};
     if (refused) {
       EXPECT_EQ(wanted_.end_pair, wanted_.old_pair) << ShowRun("the run explored", explored);
-      EXPECT_TRUE(SwapBegan()) << "the image failed before the swap began";
+      EXPECT_TRUE(refused_) << "the run never got into the swap";
     } else {
       EXPECT_EQ(explored.files, whole.files);
     }
@@ -432,28 +443,19 @@ class ScenarioRun {
 
  private:
   std::function<void(std::size_t)> RefusalOf(const Refusal& refusal) {
-    fatfs::MemoryBlockFile& image = bench_.image();
-    switch (refusal.kind) {
-      case Refusal::Kind::kNone: return nullptr;
-      case Refusal::Kind::kWrite:
-        return [&image, refusal](std::size_t commit) {
-          if (commit == refusal.at_commit) image.FailNthWrite(1);
-        };
-      case Refusal::Kind::kCommit:
-        return [&image, refusal](std::size_t commit) {
-          image.FailCommits(commit == refusal.at_commit);
-        };
-    }
-    return nullptr;
-  }
-
-  // Whether an old boot file stood aside at some commit of the run.
-  bool SwapBegan() {
-    for (const Boundary& boundary : boundaries_) {
-      const Files files = FilesOf(boundary.committed);
-      if (files.count("STARTWR1.OLD") != 0 || files.count("STARTWR2.OLD") != 0) return true;
-    }
-    return false;
+    if (refusal.kind == Refusal::Kind::kNone) return nullptr;
+    return [this, refusal, swap_began = std::size_t{0}](std::size_t commit) mutable {
+      fatfs::MemoryBlockFile& image = bench_.image();
+      if (swap_began == 0) {
+        const Files files = fat_image_view::ReadRoot(image.committed_bytes(), layout_).files;
+        if (files.count("STARTWR1.OLD") == 0 && files.count("STARTWR2.OLD") == 0) return;
+        swap_began = commit;
+      }
+      const bool now = commit - swap_began == refusal.commits_into_swap;
+      refused_ = refused_ || now;
+      if (refusal.kind == Refusal::Kind::kWrite && now) image.FailNthWrite(1);
+      if (refusal.kind == Refusal::Kind::kCommit) image.FailCommits(now);
+    };
   }
 
   const Scenario& scenario_;
@@ -462,6 +464,7 @@ class ScenarioRun {
   InProcessRuns runs_;
   Wanted wanted_;
   std::vector<Boundary> boundaries_;
+  bool refused_ = false;  // the refusal came in the run explored
 };
 
 // ---- The exploration in this process
