@@ -14,6 +14,8 @@ using fatfs::FatType;
 using fatfs::VolumeLayout;
 
 constexpr std::uint32_t kUnknownFreeCount = 0xFFFFFFFF;
+constexpr const char* kNotWhole = "<chain not whole>";
+constexpr const char* kFolder = "<folder>";
 
 std::uint32_t EndMark(FatType type) {
   return type == FatType::kFat12 ? 0xFFF : type == FatType::kFat16 ? 0xFFFF : 0x0FFFFFFF;
@@ -111,13 +113,13 @@ bool LongNameOf(const std::vector<fatfs::EntryBytes>& parts, const fatfs::ShortN
 
 std::string ContentsOf(const std::vector<char>& image, const VolumeLayout& layout,
                        const fatfs::ShortEntry& entry) {
-  if (entry.attributes & fatfs::attribute::kFolder) return "<folder>";
-  if (entry.size == 0) return entry.cluster == 0 ? "" : "<chain not whole>";
+  if (entry.attributes & fatfs::attribute::kFolder) return kFolder;
+  if (entry.size == 0) return "";
   std::vector<std::uint32_t> chain;
   const std::uint64_t needed = (std::uint64_t{entry.size} + layout.cluster_bytes() - 1) /
                                layout.cluster_bytes();
   if (!ChainOf(image, layout, entry.cluster, chain) || chain.size() < needed) {
-    return "<chain not whole>";
+    return kNotWhole;
   }
   std::string contents;
   for (std::uint32_t cluster : chain) {
@@ -181,10 +183,12 @@ Root ReadRoot(const std::vector<char>& image, const VolumeLayout& layout) {
 }
 
 std::string Show(const RootFile& file) {
-  std::string text = file.name;
-  if (!file.long_name.empty()) text += " [" + file.long_name + "]";
+  // Names as bytes of no meaning (a torn sector's) show as dots.
+  std::string text = Printable(file.name, file.name.size());
+  if (!file.long_name.empty()) text += " [" + Printable(file.long_name, file.long_name.size()) + "]";
   text += " attr " + Hex(file.attributes, 2) + " case " + Hex(file.case_bits, 2) + " stamps ";
   for (char c : file.stamps) text += Hex(static_cast<unsigned char>(c), 2);
+  if (file.contents == kNotWhole || file.contents == kFolder) return text + ": " + file.contents;
   return text + " (" + std::to_string(file.contents.size()) +
          " bytes): " + Printable(file.contents, 60);
 }
