@@ -14,15 +14,19 @@ std::vector<char> SectorOf(const std::vector<char>& bytes, std::uint64_t sector)
   return std::vector<char>(begin, begin + static_cast<std::ptrdiff_t>(size));
 }
 
-// SplitMix64 from a seed fixed by the change's index.
+// SplitMix64 from a seed fixed by the change's index: the bytes
+// MemoryBlockFile::CrashState gives a torn change.
 std::vector<char> TornSector(std::size_t size, std::size_t index) {
   std::uint64_t state = 0x7031'5EED'0000'0000ull + index;
   std::vector<char> bytes(size);
-  for (char& byte : bytes) {
+  for (std::size_t at = 0; at < size; at += 8) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    byte = static_cast<char>((z ^ (z >> 31)) & 0xFF);
+    const std::uint64_t word = z ^ (z >> 31);
+    for (std::size_t i = 0; i < 8 && at + i < size; ++i) {
+      bytes[at + i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+    }
   }
   return bytes;
 }

@@ -47,7 +47,12 @@ TEST(ImageStates, RecordsEachCommitAsWhatIsCommittedAndWhatWaits) {
   ASSERT_EQ(torn.count(1), 1u);
   EXPECT_NE(torn.at(1), Filled('a'));
   EXPECT_NE(torn.at(1), Filled('1'));
-  EXPECT_EQ(torn, bench.CrashState(second, {{false, false}, 1}));
+  // As MemoryBlockFile tears the same change.
+  fatfs::MemoryBlockFile same(Start());
+  same.WriteAt(2 * kSector, Filled('b').data(), kSector);
+  same.WriteAt(1 * kSector, Filled('1').data(), kSector);
+  const std::vector<char> crashed = same.CrashState({false, false}, 1);
+  EXPECT_EQ(torn.at(1), std::vector<char>(crashed.begin() + kSector, crashed.begin() + 2 * kSector));
   EXPECT_EQ(Workbench::Written(second), (Sectors{{1, Filled('1')}, {2, Filled('b')}}));
 }
 
