@@ -221,17 +221,36 @@ FatError FatVolume::Rename(std::size_t slot, std::string_view name) {
     coming = std::move(kept->second);
     moved_names_.erase(kept);
   }
-  // Each step is on the disk before the next, so that no long name is
-  // ever without its entry, whatever order the device writes in.
+  if (own.case_bits != 0 || !own.parts.empty()) moved_names_[entry.name] = own;
+  // An entry keeps a long name of its own where it lies in the entry's
+  // sector, so that whatever a cut leaves, a file renamed aside and back has
+  // it from the disk.
+  if (parts > 0 && root_.SameSector(slot - parts, slot)) return RenameWithOwnName(slot, new_name, own);
+  // Otherwise each step is on the disk before the next, so that no long
+  // name is ever without its entry, whatever order the device writes in;
+  // the entry keeps its own case unless a name comes back with another.
   if (FatError error = RemoveParts(slot, parts, false); error != FatError::kNone) return error;
   if (FatError error = CommitIf(true); error != FatError::kNone) return error;
-  SetEntryName(root_.change(slot), new_name, coming.case_bits);
+  const bool comes = coming.case_bits != 0 || !coming.parts.empty();
+  SetEntryName(root_.change(slot), new_name, comes ? coming.case_bits : own.case_bits);
   if (FatError error = root_.Write(slot, 1); error != FatError::kNone) return error;
   if (!coming.parts.empty()) {
     if (FatError error = CommitIf(true); error != FatError::kNone) return error;
   }
   if (FatError error = PutParts(slot, coming); error != FatError::kNone) return error;
-  if (own.case_bits != 0 || !own.parts.empty()) moved_names_[entry.name] = std::move(own);
+  return CommitIf(true);
+}
+
+// The entry and the parts of its long name lie in one sector: one write
+// gives them the new name and the parts the checksum that goes with it.
+FatError FatVolume::RenameWithOwnName(std::size_t slot, const ShortName& name, const NameGroup& own) {
+  SetEntryName(root_.change(slot), name, own.case_bits);
+  const std::uint8_t checksum = LongNameChecksum(name);
+  const std::size_t parts = own.parts.size();
+  for (std::size_t part = slot - parts; part < slot; ++part) {
+    root_.change(part)[13] = static_cast<char>(checksum);
+  }
+  if (FatError error = root_.Write(slot - parts, parts + 1); error != FatError::kNone) return error;
   return CommitIf(true);
 }
 

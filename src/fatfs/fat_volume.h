@@ -76,10 +76,12 @@ class FatVolume {
   // without waiting for the device, and forgets the file.
   FatError Close(FileId id);
 
-  // Gives the entry at `slot` the name `name`, where nothing stands. A
-  // file's long name and case go with the name it had, and come back with
-  // it: an entry given a name that this volume moved away from an entry
-  // earlier gets that entry's case and long name.
+  // Gives the entry at `slot` the name `name`, where nothing stands. An
+  // entry keeps its case, and a long name of its own that lies in its
+  // sector (in the same write), so that a file renamed aside and back has
+  // them whatever a cut in between left; an entry without a long name,
+  // given a name that this volume moved away from an entry earlier, gets
+  // that entry's case and long name.
   FatError Rename(std::size_t slot, std::string_view name);
   // Removes the entry at `slot`; the removal itself is committed with the
   // next commit (CommitAll).
@@ -149,6 +151,7 @@ class FatVolume {
   FatError CommitIf(bool durable);
   FatError RemoveParts(std::size_t slot, std::size_t parts, bool with_entry);
   FatError PutParts(std::size_t slot, const NameGroup& group);
+  FatError RenameWithOwnName(std::size_t slot, const ShortName& name, const NameGroup& own);
   FatError SyncTableCopies();
   FatError FreeLostClusters();
   // Marks every cluster that an entry reaches, in every folder.

@@ -361,14 +361,18 @@ TEST_P(RenameLongNameTest, TheNameThatComesBackBringsItsLongNameAndCase) {
 
   ASSERT_EQ(volume.Rename(old_file.slot, "STARTWR1.OLD"), FatError::kNone);
   {
+    // Renamed aside, it keeps its case, and its long name where that lies
+    // in its own sector: a cut then leaves them on the disk.
     const Image moved = mounted.image();
     ExpectNoOrphanParts(moved);
     Mounted fresh(moved);
     FoundEntry renamed;
     ASSERT_EQ(fresh.volume().Find("STARTWR1.OLD", renamed), FatError::kNone);
+    const std::size_t per_sector = image.layout.bytes_per_sector / 32;
+    const bool one_sector = (old_file.slot - name_case.parts) / per_sector == old_file.slot / per_sector;
     EXPECT_EQ(renamed.slot, old_file.slot);
-    EXPECT_EQ(renamed.entry.case_bits, 0);
-    EXPECT_EQ(renamed.long_name_parts, 0u);
+    EXPECT_EQ(renamed.entry.case_bits, name_case.case_bits);
+    EXPECT_EQ(renamed.long_name_parts, one_sector ? name_case.parts : 0u);
     EXPECT_EQ(renamed.entry.attributes, 0x22);
   }
   ASSERT_EQ(volume.Rename(new_slot, "AUTOEXEC.BAT"), FatError::kNone);

@@ -342,8 +342,25 @@ std::string WrongWithGoodRun(const Run& run, const Wanted& wanted) {
   return wrong;
 }
 
-std::vector<bool> DataChanges(const Boundary& boundary) {
-  return std::vector<bool>(boundary.pending.size(), true);  // any sector may be torn
+// Which pending sectors a cut may tear: those of files' data. A sector of
+// the volume's own structures (the boot sector, the tables, FSInfo, the
+// root folder) is written whole or not at all, as a disk writes a sector,
+// just as the fake's names change whole; no order of writes could save a
+// root folder sector that a cut filled with garbage.
+// FAT32's root folder is a cluster chain in the data area: the images
+// here keep it to its first cluster.
+auto DataChangesOf(const fatfs::VolumeLayout& layout) {
+  return [&layout](const Boundary& boundary) {
+    const bool fat32 = layout.type == fatfs::FatType::kFat32;
+    const std::uint64_t root = fat32 ? layout.cluster_offset(layout.root_cluster) : 0;
+    std::vector<bool> data;
+    for (const fatfs::PendingChange& change : boundary.pending) {
+      const std::uint64_t at = change.sector * fatfs::MemoryBlockFile::kSectorBytes;
+      const bool in_root = fat32 && at >= root && at < root + layout.cluster_bytes();
+      data.push_back(at >= layout.cluster_offset(2) && !in_root);
+    }
+    return data;
+  };
 }
 
 // Where a state comes from: a run's boundaries, one of them, one choice.
@@ -477,7 +494,7 @@ class Exploration {
     if (!run_.Prepare()) return;
     const std::vector<Boundary>& boundaries = run_.boundaries();
     explorer_.CountBoundaries(0, boundaries.size());
-    crash::ForEachCrash(boundaries, crash::Breadth::kEveryCut, DataChanges,
+    crash::ForEachCrash(boundaries, crash::Breadth::kEveryCut, DataChangesOf(run_.layout()),
                         [&](std::size_t at, const CrashChoice& choice) {
                           ExploreState({"the run explored", &boundaries, at, choice},
                                        run_.bench().CrashState(boundaries[at], choice));
@@ -523,7 +540,7 @@ class Exploration {
     finished_new_ += PairOf(finishing.files) == PairOf(run_.wanted().after_good_run);
     Check({&cut}, state, finishing, "");
     explorer_.CountBoundaries(1, boundaries.size());
-    crash::ForEachCrash(boundaries, scenario_.finishing, DataChanges,
+    crash::ForEachCrash(boundaries, scenario_.finishing, DataChangesOf(run_.layout()),
                         [&](std::size_t at, const CrashChoice& choice) {
                           const Cut again_cut{"  its finishing run", &boundaries, at, choice};
                           const Sectors cut_state = run_.bench().CrashState(boundaries[at], choice);
@@ -688,7 +705,7 @@ TEST(ImageCrashStateSample, FinishedByTheBuiltProgramOnImageFilesEachIsCleanForF
     ScenarioRun& run = *runs.back();
     ASSERT_TRUE(run.Prepare()) << scenario.name;
     std::set<std::string> seen;
-    crash::ForEachCrash(run.boundaries(), crash::Breadth::kEveryCut, DataChanges,
+    crash::ForEachCrash(run.boundaries(), crash::Breadth::kEveryCut, DataChangesOf(run.layout()),
                         [&](std::size_t at, const CrashChoice& choice) {
                           Sectors state = run.bench().CrashState(run.boundaries()[at], choice);
                           if (seen.insert(image_states::KeyOf(state, run.bench().size())).second) {
