@@ -67,21 +67,13 @@ bool FloppyGuard::ClearWay() {
       break;
     case Kind::kUnreadable: FailToTake(dosfs::Action::kCreate, kRecordPath);
     case Kind::kNotARecord: FailToTake(dosfs::Action::kNotARecord, kRecordPath);
-    case Kind::kValid: {
-      // A record from DOS names no owner: DOS runs one program at a time,
-      // so whoever made it has ended. One that names this invocation is
-      // what it could not remove of its own.
-      const dosfs::OwnerState owner =
-          found.slot.owner.empty() || found.slot.owner == files_.OwnerMark()
-              ? dosfs::OwnerState::kGone
-              : files_.JudgeOwner(found.slot.owner);
-      switch (owner) {
+    case Kind::kValid:
+      switch (OwnerOf(found)) {
         case dosfs::OwnerState::kForeign: FailToTake(dosfs::Action::kInUse, kRecordPath);
         case dosfs::OwnerState::kRunning: files_.WaitForDrive(kFloppyDrive); break;
-        case dosfs::OwnerState::kGone: FinishEarlierRun(found); break;
+        case dosfs::OwnerState::kGone: TakeOver(found); break;
       }
       return false;
-    }
   }
   if (!ClearPendingRecord()) return false;
   // A floppy whose file system is damaged is written nowhere, the record
@@ -92,24 +84,65 @@ bool FloppyGuard::ClearWay() {
   return true;
 }
 
+dosfs::OwnerState FloppyGuard::OwnerOf(const FoundRecord& found) {
+  // A record from DOS names no owner: DOS runs one program at a time, so
+  // whoever made it has ended. One that names this invocation is what it
+  // could not remove of its own.
+  if (found.slot.owner.empty() || found.slot.owner == files_.OwnerMark()) {
+    return dosfs::OwnerState::kGone;
+  }
+  return files_.JudgeOwner(found.slot.owner);
+}
+
+void FloppyGuard::TakeOver(const FoundRecord& found) {
+  if (!dosfs::kSharedDrives || drive_locked_) return FinishEarlierRun(found);
+  // Where the drive is not locked, others may find the record at the same
+  // moment, or its run may just have finished it: it is moved to the
+  // pending name first, which only one invocation can do, and finished from
+  // there where it is still the record judged.
+  if (!files_.Rename(found.path, kPendingRecordPath)) return files_.WaitForDrive(kFloppyDrive);
+  const FoundRecord taken = ReadRecord(files_, kPendingRecordPath);
+  if (taken.kind == FoundRecord::Kind::kValid && taken.bytes == found.bytes) {
+    return FinishEarlierRun(taken);
+  }
+  // Another invocation's record came in its place meanwhile: it goes back.
+  files_.Rename(kPendingRecordPath, kRecordPath);
+  files_.WaitForDrive(kFloppyDrive);
+}
+
 bool FloppyGuard::ClearPendingRecord() {
   using Kind = FoundRecord::Kind;
   const FoundRecord pending = ReadRecord(files_, kPendingRecordPath);
-  if (pending.kind == Kind::kNone) return true;
+  if (pending.kind == Kind::kNone) {
+    pending_waits_ = 0;
+    return true;
+  }
   if (dosfs::kSharedDrives && pending.kind == Kind::kLink) RefuseLink(pending.path);
+  // Only a host takes a record over to this name (see TakeOver): on DOS a
+  // file here is always a record whose run ended before it took its name,
+  // which has made nothing else yet.
+  const bool whole = dosfs::kSharedDrives && pending.kind == Kind::kValid;
+  const dosfs::OwnerState owner = whole ? OwnerOf(pending) : dosfs::OwnerState::kGone;
+  if (owner == dosfs::OwnerState::kForeign) FailToTake(dosfs::Action::kInUse, kPendingRecordPath);
+  // Where the drive is not locked, a file here may be another invocation's
+  // record in the making, or one it took over to finish: it is waited for
+  // while its owner runs, and until it has stood unchanged a while.
   if (dosfs::kSharedDrives && !drive_locked_) {
     pending_waits_ = pending.bytes == pending_seen_ ? pending_waits_ + 1 : 0;
     pending_seen_ = pending.bytes;
-    const dosfs::OwnerState owner = pending.kind == Kind::kValid && !pending.slot.owner.empty()
-                                        ? files_.JudgeOwner(pending.slot.owner)
-                                        : dosfs::OwnerState::kGone;
-    if (owner == dosfs::OwnerState::kForeign) FailToTake(dosfs::Action::kInUse, kPendingRecordPath);
     if (owner == dosfs::OwnerState::kRunning || pending_waits_ < kWaitsForAPendingRecord) {
       files_.WaitForDrive(kFloppyDrive);
       return false;
     }
   }
-  RemoveLeftover(pending.path);
+  // A whole record here is one whose run ended before it took the record's
+  // name, or that was taken over and not finished: it is finished. Anything
+  // else is a leftover.
+  if (whole && owner == dosfs::OwnerState::kGone) {
+    FinishEarlierRun(pending);
+  } else {
+    RemoveLeftover(pending.path);
+  }
   return false;
 }
 

@@ -48,6 +48,10 @@ class FloppyGuard : private dosfs::Cleanup {
   // is made under; true when the way is clear, false to look again.
   bool ClearWay();
   bool ClearPendingRecord();
+  // What the run a record names is now.
+  dosfs::OwnerState OwnerOf(const FoundRecord& found);
+  // Finishes the record of a run that has ended.
+  void TakeOver(const FoundRecord& found);
   void FinishEarlierRun(const FoundRecord& found);
   void RemoveLeftover(const std::string& path);
   bool NamesStillHold(const RecordSlot& slot);

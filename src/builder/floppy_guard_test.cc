@@ -465,5 +465,30 @@ TEST(FloppyGuard, FromTheLastRenameOnARunOnlyGoesForward) {
   }
 }
 
+TEST(FloppyGuard, ARecordTakenOverAndLeftAtTheNameRecordsAreMadeUnderIsFinished) {
+  // A run cut short while it swapped, whose record another invocation took
+  // over (moved to STARTWR.RE_) and was cut short in turn before finishing.
+  const Floppy swapped = {{"A:\\AUTOEXEC.BAT", "new autoexec"}, {"A:\\STARTWR1.OLD", "old autoexec"},
+                          {"A:\\STARTWR2.NEW", "new config"}, {"A:\\CONFIG.SYS", "old config"},
+                          {"A:\\README.TXT", "not ours"}};
+  RecordSlot slot;
+  slot.phase = Phase::kSwapping;
+  slot.swapped = 1;
+  slot.summed = true;
+  slot.files[0] = {"AUTOEXEC.BAT", true, "STARTWR1.NEW", "STARTWR1.OLD", SumOf("new autoexec"),
+                   SumOf("old autoexec")};
+  slot.files[1] = {"CONFIG.SYS", true, "STARTWR2.NEW", "STARTWR2.OLD", SumOf("new config"),
+                   SumOf("old config")};
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "a locked drive" : "a drive that cannot be locked");
+    FakeDosFiles files;
+    SetFloppy(files, swapped);
+    files.SetFile(std::string(kPendingRecordPath), EncodeNewRecord(slot));
+    if (!locked) files.RefuseLocks();
+    EXPECT_EQ(TakeAndFail(files), 255);
+    EXPECT_EQ(files.DriveContents('A'), kOld);
+  }
+}
+
 }  // namespace
 }  // namespace builder
