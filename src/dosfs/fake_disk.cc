@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dosfs/dos_path.h"
+#include "dosfs/fixed_random.h"
 
 namespace dosfs {
 
@@ -21,15 +22,6 @@ std::string FolderKey(const std::string& key) {
   return last == std::string::npos ? "" : key.substr(0, last);
 }
 
-// A fixed sequence (splitmix64) from a fixed seed, so that a torn sector
-// holds the same bytes in every run.
-std::uint64_t NextRandom(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-  return z ^ (z >> 31);
-}
-
 }  // namespace
 
 std::string FakeDisk::Key(std::string_view path) {
@@ -41,7 +33,7 @@ std::string FakeDisk::Key(std::string_view path) {
 std::string FakeDisk::TornBytes(std::size_t index, std::size_t size) {
   std::uint64_t state = 0x5354415254575249u ^ index;
   std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(NextRandom(state));
+  for (char& byte : bytes) byte = static_cast<char>(dosfs::NextFixedRandom(state));
   return bytes;
 }
 

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dosfs/fixed_random.h"
+
 namespace fatfs {
 
 namespace {
-
-// SplitMix64: a fixed sequence from a seed, the same on every platform.
-std::uint64_t NextRandom(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // What a torn change leaves in its sector: bytes of no meaning, fixed by
 // the change's index.
@@ -21,7 +15,7 @@ std::vector<char> TornBytes(std::size_t size, std::size_t index) {
   std::uint64_t state = 0x7031'5EED'0000'0000ull + index;
   std::vector<char> bytes(size);
   for (std::size_t at = 0; at < size; at += 8) {
-    const std::uint64_t word = NextRandom(state);
+    const std::uint64_t word = dosfs::NextFixedRandom(state);
     for (std::size_t i = 0; i < 8 && at + i < size; ++i) {
       bytes[at + i] = static_cast<char>((word >> (8 * i)) & 0xFF);
     }

@@ -4,18 +4,11 @@
 #include <set>
 #include <utility>
 
+#include "dosfs/fixed_random.h"
+
 namespace crash {
 
 namespace {
-
-// splitmix64: a fixed sequence, so that the sampled subsets are the same on
-// every run and every platform.
-std::uint64_t NextRandom(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-  return z ^ (z >> 31);
-}
 
 constexpr std::uint64_t kSeed = 0x4352415348u;
 
@@ -51,7 +44,7 @@ std::vector<CrashChoice> CrashChoices(const std::vector<bool>& data_changes, Bre
   std::uint64_t state = kSeed ^ count;
   for (std::size_t sample = 0; sample < kSampledSubsets; ++sample) {
     std::vector<bool> kept(count);
-    for (std::size_t at = 0; at < count; ++at) kept[at] = (NextRandom(state) & 1u) != 0;
+    for (std::size_t at = 0; at < count; ++at) kept[at] = (dosfs::NextFixedRandom(state) & 1u) != 0;
     add({std::move(kept), {}});
   }
   return choices;
