@@ -41,7 +41,14 @@ FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
     found.kind = FoundRecord::Kind::kLink;
     return found;
   }
-  switch (ReadWholeFile(files, found.path, kLongestRecord, found.bytes)) {
+  const WholeFile read = ReadWholeFile(files, found.path, kLongestRecord, found.bytes);
+  // Where the drive is shared, the invocation that made it may have just
+  // removed it.
+  if (dosfs::kSharedDrives && read == WholeFile::kMissing && !files.Exists(found.path)) {
+    found.kind = FoundRecord::Kind::kNone;
+    return found;
+  }
+  switch (read) {
     case WholeFile::kMissing:
     case WholeFile::kUnreadable:
       found.kind = FoundRecord::Kind::kUnreadable;
