@@ -690,6 +690,9 @@ struct SampledState {
 
 TEST(ImageCrashStateSample, FinishedByTheBuiltProgramOnImageFilesEachIsCleanForFsckFat) {
   SKIP_ON(Platform::kDos, "the DOS runner mounts only floppies; the DOS image tests check those");
+  SKIP_ON(Platform::kWindows,
+          "the states come from runs of this host's build, whose records name a process of this "
+          "platform: the Windows build takes them for another machine's and leaves them alone");
   const std::string fsck = FindTool("fsck.fat");
   if (fsck.empty()) {
     if (std::getenv("STARTWRIGHT_TOOLS_REQUIRED") != nullptr) {
@@ -718,10 +721,7 @@ TEST(ImageCrashStateSample, FinishedByTheBuiltProgramOnImageFilesEachIsCleanForF
   const Machine machine;
   std::size_t failed = 0;
   std::map<std::string, int> failures_by_torn;
-  // Under Wine each run of the program takes a good part of a second: the
-  // Windows build, whose FAT code is the same, checks a tenth of the sample.
-  const std::size_t sampled = TestedPlatform() == Platform::kWindows ? kSampledStates / 10 : kSampledStates;
-  const std::vector<std::size_t> sample = FixedSample(states.size(), sampled);
+  const std::vector<std::size_t> sample = FixedSample(states.size(), kSampledStates);
   for (std::size_t index : sample) {
     const SampledState& sampled = states[index];
     ScenarioRun& run = *sampled.run;
@@ -767,7 +767,7 @@ TEST(ImageCrashStateSample, FinishedByTheBuiltProgramOnImageFilesEachIsCleanForF
   std::cout << "[ image crash states ] fsck.fat sample: " << sample.size() << " of " << states.size()
             << " states of the runs explored, each finished and then run well by the built program; "
             << failed << " failed" << (by_torn.empty() ? "" : by_torn + ")") << "\n";
-  EXPECT_EQ(sample.size(), std::min(sampled, states.size()));
+  EXPECT_EQ(sample.size(), std::min(kSampledStates, states.size()));
   EXPECT_EQ(failed, 0u);
 }
 
