@@ -117,6 +117,28 @@ TEST(RecordFormat, ASlotWithUnknownLinesIsNotTakenForOne) {
   }
 }
 
+TEST(RecordFormat, TheLongestSlotAHostWritesFitsItsSector) {
+  // A host name of the longest recorded length, the widest numbers a host
+  // gives, the longest names, and files of the largest size a FAT volume
+  // holds, summed.
+  const std::string owner = "platform windows\nhost " + std::string(64, 'h') +
+                            "\nboot " + std::string(36, 'b') + "\npid 18446744073709551615\nstart " +
+                            std::string(20, '9') + "\n";
+  RecordSlot slot = ASlot(owner, true);
+  slot.sequence = 0xFFFFFFFFu;
+  slot.phase = Phase::kSwapping;
+  slot.swapped = 1;
+  const FileSum widest{0xFFFFFFFFu, 0xFFFFFFFFu};
+  for (ReplacedNames& file : slot.files) {
+    file = {"AUTOEXEC.BAT", true, "STARTWR1.N99", "STARTWR1.O99", widest, widest};
+  }
+  const std::string sector = EncodeSlot(slot);
+  ASSERT_EQ(sector.size(), kSlotBytes);
+  RecordSlot read;
+  ASSERT_EQ(DecodeRecordInto(sector + sector, read), RecordKind::kValid);
+  ExpectSameSlot(read, slot);
+}
+
 TEST(RecordFormat, ASlotThatCannotFitItsSectorIsNotWritten) {
   RecordSlot slot = ASlot(std::string(kLinuxOwner) + "host " + std::string(400, 'h') + "\n");
   EXPECT_EQ(EncodeSlot(slot), "");

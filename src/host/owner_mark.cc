@@ -16,9 +16,13 @@ std::string OneLine(std::string value) {
 
 }  // namespace
 
+std::string RecordedHost(std::string_view host) {
+  return OneLine(std::string(host.substr(0, kLongestRecordedHost)));
+}
+
 std::string FormatMark(const ProcessMark& mark) {
   std::string lines = "platform " + OneLine(mark.platform) + "\n";
-  lines += "host " + OneLine(mark.host) + "\n";
+  lines += "host " + RecordedHost(mark.host) + "\n";
   if (!mark.boot.empty()) lines += "boot " + OneLine(mark.boot) + "\n";
   lines += "pid " + std::to_string(mark.pid) + "\n";
   lines += "start " + OneLine(mark.start) + "\n";
@@ -58,7 +62,7 @@ std::optional<ProcessMark> ParseMark(std::string_view lines) {
 
 dosfs::OwnerState JudgeMark(const ProcessMark& mine, const ProcessMark& theirs,
                             HostSystem& system) {
-  if (theirs.platform != mine.platform || theirs.host != mine.host) {
+  if (theirs.platform != mine.platform || RecordedHost(theirs.host) != RecordedHost(mine.host)) {
     return dosfs::OwnerState::kForeign;
   }
   if (!mine.boot.empty() && theirs.boot != mine.boot) return dosfs::OwnerState::kGone;

@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_HOST_OWNER_MARK_H_
 #define STARTWRIGHT_HOST_OWNER_MARK_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 #include "host/host_system.h"
 
 namespace host {
+
+// A host name as a record holds it: no longer than kLongestRecordedHost, so
+// that a slot fits its sector on every machine.
+inline constexpr std::size_t kLongestRecordedHost = 64;
+std::string RecordedHost(std::string_view host);
 
 // A process's mark as the lines of a replacement record hold it:
 // "platform linux", "host NAME", "boot ID", "pid N", "start T", each ended

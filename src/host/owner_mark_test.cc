@@ -24,6 +24,20 @@ TEST(OwnerMark, AMarkReadsBackAsWritten) {
   EXPECT_EQ(ParseMark(FormatMark({"linux", "a\nb", "x", 1, "2"}))->host, "a?b");
 }
 
+TEST(OwnerMark, ALongHostNameIsCutAndStillNamesThisHost) {
+  HostSystem& system = DefaultSystem();
+  ProcessMark mine = system.ThisProcess();
+  mine.host = std::string(70, 'h') + std::string(200, 'x');
+  std::optional<ProcessMark> read = ParseMark(FormatMark(mine));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->host, std::string(kLongestRecordedHost, 'h'));
+  EXPECT_EQ(JudgeMark(mine, *read, system), dosfs::OwnerState::kRunning);
+  // Names that differ only past the cut cannot be told apart; one that
+  // differs before it is another host's.
+  read->host[kLongestRecordedHost - 1] = 'y';
+  EXPECT_EQ(JudgeMark(mine, *read, system), dosfs::OwnerState::kForeign);
+}
+
 TEST(OwnerMark, LinesThatAreNoMarkAreNotReadAsOne) {
   for (const char* lines : {"", "platform linux\n", "platform linux\nhost vm\npid x\n",
                             "platform linux\nhost vm\npid 1\nlocale de\n", "fake process 1\n"}) {
