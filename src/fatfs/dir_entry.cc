@@ -106,6 +106,12 @@ bool ToShortName(std::string_view name, ShortName& out) {
   return CopyPart(base, 8, out.data()) && CopyPart(extension, 3, out.data() + 8);
 }
 
+ShortName FoldedShortName(const ShortName& name) {
+  ShortName folded;
+  for (std::size_t i = 0; i < name.size(); ++i) folded[i] = Upper(name[i]);
+  return folded;
+}
+
 bool SameShortName(const ShortName& entry, const ShortName& name) {
   for (std::size_t i = 0; i < entry.size(); ++i) {
     if (Upper(entry[i]) != Upper(name[i])) return false;

@@ -63,6 +63,8 @@ void SetEntryData(EntryBytes& bytes, std::uint32_t cluster, std::uint32_t size, 
 // matched as DOS matches names: letters folded to upper case. False for a
 // name DOS could not have made.
 bool ToShortName(std::string_view name, ShortName& out);
+// `name` with its letters folded to upper case, as DOS matches names.
+ShortName FoldedShortName(const ShortName& name);
 // Whether an entry's name is `name`, with letters folded as DOS folds them.
 bool SameShortName(const ShortName& entry, const ShortName& name);
 // The checksum of a short name that each of its long-name parts carries.

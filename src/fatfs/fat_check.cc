@@ -59,9 +59,7 @@ FatError FatVolume::CheckForWriting() {
 bool FatVolume::HasDuplicateNames() const {
   std::set<ShortName> names;
   for (const auto& [slot, entry] : RootEntries()) {
-    ShortName folded = entry.name;
-    for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (!names.insert(folded).second) return true;
+    if (!names.insert(FoldedShortName(entry.name)).second) return true;
   }
   return false;
 }
@@ -94,10 +92,13 @@ FatVolume::Sharers FatVolume::SharersOf(std::size_t slot, const std::vector<std:
 bool FatVolume::AreTwins(std::size_t a, std::size_t b) const {
   const std::size_t end = EndSlot();
   if (a == b || a >= end || b >= end) return false;
-  if (KindOf(root_.slot(a)) != SlotKind::kShort || KindOf(root_.slot(b)) != SlotKind::kShort) return false;
+  if (KindOf(root_.slot(a)) != SlotKind::kShort || KindOf(root_.slot(b)) != SlotKind::kShort) {
+    return false;
+  }
   const ShortEntry first = ReadShortEntry(root_.slot(a), fat32());
   const ShortEntry second = ReadShortEntry(root_.slot(b), fat32());
-  const bool files = !(first.attributes & attribute::kFolder) && !(second.attributes & attribute::kFolder);
+  const bool files =
+      !(first.attributes & attribute::kFolder) && !(second.attributes & attribute::kFolder);
   return files && first.cluster == second.cluster && first.size == second.size;
 }
 
@@ -184,27 +185,19 @@ FatError FatVolume::ReachEverything(std::vector<bool>& reached) {
   return FatError::kNone;
 }
 
-FatError FatVolume::FindLostClusters() {
-  std::vector<bool> reached;
-  if (FatError error = ReachEverything(reached); error != FatError::kNone) return error;
-  for (std::uint32_t cluster = 2; cluster <= layout_.cluster_count + 1; ++cluster) {
-    std::uint32_t value = 0;
-    if (FatError error = table_.Get(cluster, value); error != FatError::kNone) return error;
-    if (InUse(value) && !reached[cluster]) return FatError::kLostClusters;
-  }
-  return FatError::kNone;
-}
+FatError FatVolume::FindLostClusters() { return LostClusters(/*free_them=*/false); }
 
-FatError FatVolume::FreeLostClusters() {
+FatError FatVolume::LostClusters(bool free_them) {
   std::vector<bool> reached;
   if (FatError error = ReachEverything(reached); error != FatError::kNone) return error;
   for (std::uint32_t cluster = 2; cluster <= layout_.cluster_count + 1; ++cluster) {
     std::uint32_t value = 0;
     if (FatError error = table_.Get(cluster, value); error != FatError::kNone) return error;
     if (!InUse(value) || reached[cluster]) continue;
+    if (!free_them) return FatError::kLostClusters;
     if (FatError error = table_.Set(cluster, 0); error != FatError::kNone) return error;
   }
-  return WriteTable(true);
+  return free_them ? WriteTable(true) : FatError::kNone;
 }
 
 FatError FatVolume::Repair() {
@@ -215,7 +208,7 @@ FatError FatVolume::Repair() {
   table_.Forget();
   root_.Forget();
   checked_ = false;
-  if (FatError error = FreeLostClusters(); error != FatError::kNone) return error;
+  if (FatError error = LostClusters(/*free_them=*/true); error != FatError::kNone) return error;
   if (!fat32() || layout_.fsinfo_sector == 0) return FatError::kNone;
   std::uint32_t free = 0;
   for (std::uint32_t cluster = 2; cluster <= layout_.cluster_count + 1; ++cluster) {

@@ -225,7 +225,9 @@ FatError FatVolume::Rename(std::size_t slot, std::string_view name) {
   // An entry keeps a long name of its own where it lies in the entry's
   // sector, so that whatever a cut leaves, a file renamed aside and back has
   // it from the disk.
-  if (parts > 0 && root_.SameSector(slot - parts, slot)) return RenameWithOwnName(slot, new_name, own);
+  if (parts > 0 && root_.SameSector(slot - parts, slot)) {
+    return RenameWithOwnName(slot, new_name, own);
+  }
   // Otherwise each step is on the disk before the next, so that no long
   // name is ever without its entry, whatever order the device writes in;
   // the entry keeps its own case unless a name comes back with another.
@@ -243,7 +245,8 @@ FatError FatVolume::Rename(std::size_t slot, std::string_view name) {
 
 // The entry and the parts of its long name lie in one sector: one write
 // gives them the new name and the parts the checksum that goes with it.
-FatError FatVolume::RenameWithOwnName(std::size_t slot, const ShortName& name, const NameGroup& own) {
+FatError FatVolume::RenameWithOwnName(std::size_t slot, const ShortName& name,
+                                      const NameGroup& own) {
   SetEntryName(root_.change(slot), name, own.case_bits);
   const std::uint8_t checksum = LongNameChecksum(name);
   const std::size_t parts = own.parts.size();
@@ -319,7 +322,8 @@ FatError FatVolume::DropTwin(std::size_t keep_slot, std::size_t drop_slot) {
     return FatError::kNotTwins;
   }
   // The chain stays as it is, the kept entry's alone once the other goes.
-  if (FatError error = RemoveParts(drop_slot, LongNameParts(drop_slot), true); error != FatError::kNone) {
+  if (FatError error = RemoveParts(drop_slot, LongNameParts(drop_slot), true);
+      error != FatError::kNone) {
     return error;
   }
   kept_for_.erase(drop_slot);

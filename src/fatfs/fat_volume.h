@@ -153,7 +153,9 @@ class FatVolume {
   FatError PutParts(std::size_t slot, const NameGroup& group);
   FatError RenameWithOwnName(std::size_t slot, const ShortName& name, const NameGroup& own);
   FatError SyncTableCopies();
-  FatError FreeLostClusters();
+  // Looks for clusters marked in use that no entry reaches: kLostClusters
+  // at the first, or, with `free_them`, frees each and writes the table.
+  FatError LostClusters(bool free_them);
   // Marks every cluster that an entry reaches, in every folder.
   FatError ReachEverything(std::vector<bool>& reached);
   // Whether a cluster whose table entry holds `value` is in use: neither
