@@ -164,11 +164,12 @@ void FloppyGuard::RemoveLeftover(const std::string& path) {
 
 void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
   Finished finished = MendCutRenames(files_, found.slot);
-  if (finished.result == Finished::Result::kDone &&
-      !files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+  if (finished.result == Finished::Result::kDone) {
+    if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
+      textio::ReportWriteError(files_, console_, kStartupFile.destination);
+    }
+    finished = FinishReplacement(files_, found.slot);
   }
-  if (finished.result == Finished::Result::kDone) finished = FinishReplacement(files_, found.slot);
   if (finished.result == Finished::Result::kStopped) {
     textio::ReportOpenError(files_, console_, kStartupFile.destination, dosfs::Action::kTold,
                             finished.path);
@@ -210,7 +211,8 @@ void FloppyGuard::FailToTake(dosfs::Action cause, std::string_view cause_path) {
 }
 
 void FloppyGuard::RefuseLink(const std::string& path) {
-  files_.Tell(textio::Joined({"startwright: ", path, " is a symbolic link; not followed: remove it"}));
+  files_.Tell(
+      textio::Joined({"startwright: ", path, " is a symbolic link; not followed: remove it"}));
   FailToTake(dosfs::Action::kTold, path);
 }
 

@@ -57,7 +57,9 @@ std::string SlotLines(const RecordSlot& slot, std::uint32_t sequence) {
     at = end + 1;
   }
   body.append("phase ").append(PhaseName(slot.phase));
-  if (slot.phase == Phase::kSwapping) body.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
+  if (slot.phase == Phase::kSwapping) {
+    body.append(" ").append(Decimal(static_cast<std::uint32_t>(slot.swapped)));
+  }
   body.append("\r\n");
   for (const ReplacedNames& file : slot.files) {
     body.append(file.replaces ? "file replace " : "file new ").append(file.destination);
@@ -131,7 +133,8 @@ bool ParseFile(std::string_view words, ReplacedNames& file) {
 bool ParseSum(std::string_view& words, FileSum& sum) {
   std::optional<std::uint64_t> length = ParseNumber(NextWord(words), 10, ~std::uint64_t{0});
   std::string_view checksum = NextWord(words);
-  std::optional<std::uint64_t> value = checksum.size() == 8 ? ParseNumber(checksum, 16) : std::nullopt;
+  std::optional<std::uint64_t> value =
+      checksum.size() == 8 ? ParseNumber(checksum, 16) : std::nullopt;
   if (!length || !value) return false;
   sum = {*length, static_cast<std::uint32_t>(*value)};
   return true;
@@ -239,7 +242,8 @@ std::size_t SlotOffset(std::uint32_t sequence) { return (sequence % 2) * kSlotBy
 RecordKind DecodeRecordInto(std::string_view bytes, RecordSlot& slot) {
   const SlotTexts slots = SplitRecord(bytes);
   // The newer whole slot first; the other where the newer says no slot.
-  std::optional<std::uint64_t> sequences[2] = {SequenceOf(slots.text[0]), SequenceOf(slots.text[1])};
+  std::optional<std::uint64_t> sequences[2] = {SequenceOf(slots.text[0]),
+                                               SequenceOf(slots.text[1])};
   const int newer = sequences[1] && (!sequences[0] || *sequences[1] > *sequences[0]) ? 1 : 0;
   for (int at : {newer, 1 - newer}) {
     if (!sequences[at] || !ParseSlot(slots.text[at], slot)) continue;

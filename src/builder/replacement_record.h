@@ -95,6 +95,8 @@ class ReplacementRecord {
   bool WriteAndCommit(std::string_view bytes, std::size_t offset);
   bool ReadsBackAs(std::string_view bytes);
   Made Placed(std::string_view bytes);
+  // Gives up what was made, with `path` as the file whose step failed.
+  Made Fail(std::string_view path);
 
   dosfs::DosFiles& files_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
@@ -102,8 +104,6 @@ class ReplacementRecord {
   // there needs no seek first.
   std::size_t position_ = 0;
   bool position_known_ = false;
-  Made Fail(std::string_view path);
-
   State state_ = State::kNone;
   RecordSlot slot_;
   bool sums_given_ = false;
