@@ -109,29 +109,29 @@ bool MemoryImageSystem::Inspect(const std::string& path, host::Entry& entry, std
   return true;
 }
 
+std::optional<host::SystemHandle> MemoryImageSystem::Tracked(
+    std::optional<host::SystemHandle> handle) {
+  if (handle) open_files_.insert(*handle);
+  return handle;
+}
+
 std::optional<host::SystemHandle> MemoryImageSystem::OpenForReading(const std::string& path,
                                                                     std::string& reason) {
   if (Ended(reason)) return std::nullopt;
-  std::optional<host::SystemHandle> handle = target_.OpenForReading(path, reason);
-  if (handle) open_files_.insert(*handle);
-  return handle;
+  return Tracked(target_.OpenForReading(path, reason));
 }
 
 std::optional<host::SystemHandle> MemoryImageSystem::OpenForUpdate(const std::string& path,
                                                                    std::string& reason) {
   if (Ended(reason)) return std::nullopt;
-  std::optional<host::SystemHandle> handle = target_.OpenForUpdate(path, reason);
-  if (handle) open_files_.insert(*handle);
-  return handle;
+  return Tracked(target_.OpenForUpdate(path, reason));
 }
 
 std::optional<host::SystemHandle> MemoryImageSystem::CreateExclusively(const std::string& path,
                                                                        const host::Entry& replaced,
                                                                        std::string& reason) {
   if (Ended(reason)) return std::nullopt;
-  std::optional<host::SystemHandle> handle = target_.CreateExclusively(path, replaced, reason);
-  if (handle) open_files_.insert(*handle);
-  return handle;
+  return Tracked(target_.CreateExclusively(path, replaced, reason));
 }
 
 bool MemoryImageSystem::Stamp(host::SystemHandle handle, dosfs::FileStamp& stamp) {

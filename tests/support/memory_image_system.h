@@ -144,6 +144,8 @@ class MemoryImageSystem : public host::HostSystem {
   void BeginRun(const std::string& input);
   // True, with the reason set, once the run's process has ended.
   bool Ended(std::string& reason) const;
+  // `handle`, counted among this run's open files where there is one.
+  std::optional<host::SystemHandle> Tracked(std::optional<host::SystemHandle> handle);
   [[noreturn]] void End(int status, bool interrupted);
   // Releases what the run left open, as the operating system would.
   void EndRun();
