@@ -32,6 +32,9 @@ FloppyGuard::~FloppyGuard() { dosfs::ProgramEnd::SetCleanup(nullptr); }
 void FloppyGuard::TakeFloppy() {
   taken_ = true;
   drive_locked_ = files_.LockDrive(kFloppyDrive);
+  if (dosfs::kSharedDrives) {
+    for (const BootFile* file : kBootFiles) RefuseSeveralMatches(file->destination, file->destination);
+  }
   for (;;) {
     if (!ClearWay()) continue;
     RecordSlot& slot = record_.Draft();
@@ -163,6 +166,13 @@ void FloppyGuard::RemoveLeftover(const std::string& path) {
 }
 
 void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
+  if (dosfs::kSharedDrives) {
+    for (int at = 0; at < 2; ++at) {
+      for (const std::string* name : {&found.slot.files[at].fresh, &found.slot.files[at].kept}) {
+        RefuseSeveralMatches(OnFloppy(*name), kBootFiles[at]->destination);
+      }
+    }
+  }
   Finished finished = MendCutRenames(files_, found.slot);
   if (finished.result == Finished::Result::kDone) {
     if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
@@ -208,6 +218,12 @@ bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
 
 void FloppyGuard::FailToTake(dosfs::Action cause, std::string_view cause_path) {
   textio::ReportOpenError(files_, console_, kStartupFile.destination, cause, cause_path);
+}
+
+void FloppyGuard::RefuseSeveralMatches(std::string_view path, std::string_view reported) {
+  if (!files_.MatchesOneEntry(path)) {
+    textio::ReportOpenError(files_, console_, reported, dosfs::Action::kTold, path);
+  }
 }
 
 void FloppyGuard::RefuseLink(const std::string& path) {

@@ -69,6 +69,9 @@ class FloppyGuard : private dosfs::Cleanup {
   void TellKept(std::string_view failed);
   [[noreturn]] void FailToTake(dosfs::Action cause, std::string_view cause_path);
   [[noreturn]] void RefuseLink(const std::string& path);
+  // Stops the run before any change, as an open error of `reported`, where
+  // more than one file matches `path` and the drive does not choose.
+  void RefuseSeveralMatches(std::string_view path, std::string_view reported);
   void CleanUp() override;
 
   dosfs::DosFiles& files_;

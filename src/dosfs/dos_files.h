@@ -140,6 +140,16 @@ class DosFiles {
   // there. Where several entries match, it is the one the program uses.
   virtual std::string FoundName(std::string_view path) = 0;
 
+  // False, with the reason told the user, where more than one entry matches
+  // `path` and the drive does not choose among them (entries whose names
+  // differ only in case, on a system whose programs take a name for one
+  // file), so that the run stops before it changes anything. DOS names
+  // match one entry at most.
+  virtual bool MatchesOneEntry(std::string_view path) {
+    static_cast<void>(path);
+    return true;
+  }
+
   // True when an entry stands at exactly this name. DOS names ignore case
   // anyway; on a host the last name must be spelled exactly so.
   virtual bool ExistsExactly(std::string_view path) = 0;

@@ -117,6 +117,19 @@ std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& sys
   return std::nullopt;
 }
 
+std::optional<std::string> DeviceProblem(const DriveMap& drives, const HostSystem& system) {
+  for (const auto& [letter, folder] : drives.folders) {
+    if (system.NamesDevice(folder)) {
+      return std::string("drive ") + letter + ": '" + folder +
+             "' is a device, not a folder or a disk image";
+    }
+  }
+  if (system.NamesDevice(drives.current_folder)) {
+    return "'" + drives.current_folder + "' is a device, not a folder";
+  }
+  return std::nullopt;
+}
+
 std::string UsageText(const std::string& default_data_folder) {
   return "Usage: startwright --drive c=FOLDER --drive a=FOLDER [--drive LETTER=FOLDER]...\n"
          "                  [--data FOLDER]\n"

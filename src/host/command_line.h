@@ -30,6 +30,10 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
 // well. Files missing inside the folders are the program's to report.
 std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& system);
 
+// What is wrong with the drives and the data folder as the user gave them,
+// before any is resolved: a path that names a device.
+std::optional<std::string> DeviceProblem(const DriveMap& drives, const HostSystem& system);
+
 std::string UsageText(const std::string& default_data_folder);
 std::string VersionText();
 

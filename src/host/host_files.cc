@@ -1,5 +1,7 @@
 #include "host/host_files.h"
 
+#include <algorithm>
+
 #include "dosfs/dos_path.h"
 #include "dosfs/program_end.h"
 #include "host/owner_mark.h"
@@ -246,6 +248,21 @@ std::string HostFiles::FoundName(std::string_view path) {
   ActOnInterrupt();
   std::optional<Located> found = Resolve(path);
   return found && found->place.status == Status::kExists ? found->place.name : "";
+}
+
+bool HostFiles::MatchesOneEntry(std::string_view path) {
+  ActOnInterrupt();
+  if (!system_.RefusesCaseTwins()) return true;
+  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+  if (!found || found->place.also_matching.empty()) return true;
+  std::vector<std::string> names = found->place.also_matching;
+  names.push_back(found->place.name);
+  std::sort(names.begin(), names.end());
+  std::string listed;
+  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+  system_.WriteErrorLine("startwright: " + std::string(path) + " matches more than one file (" +
+                         listed + "): keep one");
+  return false;
 }
 
 bool HostFiles::ExistsExactly(std::string_view path) {

@@ -47,6 +47,7 @@ class HostFiles : public dosfs::DosFiles {
   bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
+  bool MatchesOneEntry(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
   bool IsLink(std::string_view path) override;
   dosfs::Twins DropTwin(std::string_view keep, std::string_view drop) override;

@@ -116,6 +116,13 @@ class HostSystem : public dosfs::ProcessExit {
   // `path` as the file calls resolve it, so that checking a folder and
   // using it agree on what it names.
   virtual std::string ResolvePath(const std::string& path) const = 0;
+  // Whether `path`, as the user gave it, names a device wherever it stands
+  // (on Windows, a last name such as CON or LPT1.TXT), not a file or folder.
+  virtual bool NamesDevice(const std::string& path) const = 0;
+  // Whether a name that matches several entries, which differ only in case,
+  // is refused rather than one of them chosen: Windows programs take a
+  // name for one file, and cannot tell which of such entries they get.
+  virtual bool RefusesCaseTwins() const { return false; }
   // The full path of the running program's file, or empty where it cannot
   // be told; `argv0` is what the program was started as.
   virtual std::string RunningProgramPath(const char* argv0) const = 0;

@@ -49,6 +49,8 @@ int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSys
       if (request.drives.current_folder.empty()) {
         request.drives.current_folder = default_data_folder();
       }
+      problem = DeviceProblem(request.drives, system);
+      if (problem) break;
       request.drives = Resolved(std::move(request.drives), system);
       problem = FolderProblem(request.drives, system);
       break;

@@ -21,6 +21,8 @@ class PosixSystem : public host::HostSystem {
   std::string JoinPath(const std::string& folder, const std::string& name) const override;
   std::string FolderOf(const std::string& path) const override;
   std::string ResolvePath(const std::string& path) const override { return path; }
+  // A device is a file of its own kind here, refused where it is opened.
+  bool NamesDevice(const std::string&) const override { return false; }
   std::string RunningProgramPath(const char* argv0) const override;
 
   std::optional<host::Identity> Identify(const std::string& path) override;

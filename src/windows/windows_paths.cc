@@ -58,7 +58,34 @@ std::size_t RootLength(std::string_view path) {
   return start + (!rest.empty() && IsSeparator(rest[0]) ? 1 : 0);
 }
 
+// The last name of `path` as Windows matches it against its devices: up to
+// its first dot, spaces and dots trimmed at its end, in upper case.
+std::string DeviceStem(std::string_view path) {
+  std::size_t start = path.find_last_of("\\/:");
+  std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string stem(name);
+  for (char& c : stem) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return stem;
+}
+
+// A port's number: 1 to 9, or the superscript 1, 2 or 3 in UTF-8.
+bool IsPortNumber(std::string_view digits) {
+  if (digits.size() == 1) return digits[0] >= '1' && digits[0] <= '9';
+  return digits == "\xc2\xb9" || digits == "\xc2\xb2" || digits == "\xc2\xb3";
+}
+
 }  // namespace
+
+bool NamesDevice(const std::string& path) {
+  const std::string stem = DeviceStem(path);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (stem == device) return true;
+  }
+  std::string_view view = stem;
+  return (view.starts_with("COM") || view.starts_with("LPT")) && IsPortNumber(view.substr(3));
+}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

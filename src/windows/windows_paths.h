@@ -22,6 +22,12 @@ std::string FolderOf(const std::string& path);
 // is given as GetFullPathName resolves it.
 std::string ResolvePath(const std::string& path);
 
+// Whether the last name of `path` is one Windows keeps for a device in
+// every folder: CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with
+// the superscript digits 1 to 3), CONIN$ and CONOUT$, in any case, with any
+// extension, and with the spaces and dots Windows trims after it.
+bool NamesDevice(const std::string& path);
+
 // The form of the UTF-8 `path` to hand to the Windows file calls: UTF-16,
 // and, once it is too long for the old limit of 260 characters, made
 // absolute in the "\\?\" form that has no limit. A shorter path is left as

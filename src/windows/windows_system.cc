@@ -120,6 +120,8 @@ std::string WindowsSystem::ResolvePath(const std::string& path) const {
   return windows::ResolvePath(path);
 }
 
+bool WindowsSystem::NamesDevice(const std::string& path) const { return windows::NamesDevice(path); }
+
 std::string WindowsSystem::RunningProgramPath(const char* argv0) const {
   static_cast<void>(argv0);  // Windows knows the file of every running program
   std::wstring path(MAX_PATH, L'\0');
@@ -458,17 +460,13 @@ void WindowsSystem::Pause(int milliseconds) {
   }
 }
 
+// Both standard streams end their lines as Windows text does.
 void WindowsSystem::WriteErrorLine(const std::string& line) {
-  WriteText(::GetStdHandle(STD_ERROR_HANDLE), line + "\n");
+  WriteText(::GetStdHandle(STD_ERROR_HANDLE), WithCrLf(line + "\n"));
 }
 
 bool WindowsSystem::WriteStandardOutput(const std::string& text) {
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return WriteText(::GetStdHandle(STD_OUTPUT_HANDLE), lines);
+  return WriteText(::GetStdHandle(STD_OUTPUT_HANDLE), WithCrLf(text));
 }
 
 void WindowsSystem::CatchInterrupts() { CatchConsoleControls(); }

@@ -27,6 +27,8 @@ class WindowsSystem : public host::HostSystem {
   std::string JoinPath(const std::string& folder, const std::string& name) const override;
   std::string FolderOf(const std::string& path) const override;
   std::string ResolvePath(const std::string& path) const override;
+  bool NamesDevice(const std::string& path) const override;
+  bool RefusesCaseTwins() const override { return true; }
   std::string RunningProgramPath(const char* argv0) const override;
 
   std::optional<host::Identity> Identify(const std::string& path) override;

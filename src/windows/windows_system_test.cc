@@ -421,6 +421,21 @@ TEST(WindowsSystem, PathsAreTextWithWindowsRules) {
   EXPECT_EQ(system.JoinPath("C:/dos/", "x"), "C:/dos/x");
 }
 
+TEST(WindowsSystem, DeviceNamesAreToldInEveryFormWindowsTakes) {
+  WindowsSystem system;
+  for (const char* device :
+       {"CON", "con", "Con.txt", "CON.", "CON. .", "CON ", "con .txt", "PRN", "aux", "NUL.tar.gz",
+        "COM1", "com9", "LPT1", "lpt9.log", "COM\xc2\xb9", "LPT\xc2\xb3", "CONIN$", "conout$.x",
+        "C:\\games\\CON", "Z:/tmp/nul", "C:CON", "\\\\.\\COM3"}) {
+    EXPECT_TRUE(system.NamesDevice(device)) << device;
+  }
+  for (const char* other :
+       {"CONFIG", "CONS", "NULL", "COM0", "COM10", "LPT", "COM\xc2\xb4", "CONIN", "floppy",
+        "C:\\CON\\floppy", "A CON", ".con", ""}) {
+    EXPECT_FALSE(system.NamesDevice(other)) << other;
+  }
+}
+
 TEST(WindowsSystem, FoldersAreListedAndToldApartByTheirIdentity) {
   WindowsSystem system;
   ScopedTempDir dir;

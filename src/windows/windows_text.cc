@@ -37,6 +37,16 @@ std::string ErrorText(unsigned long error) {
   return Utf8(message);
 }
 
+std::string WithCrLf(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 bool WriteText(void* handle, std::string_view text) {
   DWORD mode = 0, written = 0;
   if (::GetConsoleMode(handle, &mode)) {

@@ -15,6 +15,9 @@ std::string Utf8(std::wstring_view utf16);
 // it ends with; "error N" where it has no text for it.
 std::string ErrorText(unsigned long error);
 
+// `text` with each line feed made CR LF, the line end of Windows text.
+std::string WithCrLf(std::string_view text);
+
 // Writes `text` on `handle`, a standard handle: as UTF-16 to a console
 // window, so that any name shows as it is, or as the UTF-8 bytes to a file
 // or pipe. False when not all of it could be written.

@@ -1,5 +1,7 @@
 #include "program_under_test.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -28,10 +30,32 @@ void StartWine(const std::string& program) {
   ::setenv("WINEDEBUG", "-all", 0);  // Wine's own notes off the program's standard error
   std::string quiet = " </dev/null >/dev/null 2>&1";
   [[maybe_unused]] int status =
-      std::system(("wineserver -p60" + quiet + "; wine '" + program + "' --version" + quiet).c_str());
+      std::system(("wineserver -p60" + quiet + "; '" + WineLoader() + "' '" + program + "' --version" +
+                   quiet).c_str());
 }
 
 }  // namespace
+
+std::string WineLoader() {
+  static const std::string loader = [] {
+    const char* wine64 = "/usr/lib/wine/wine64";
+    if (::access(wine64, X_OK) != 0) return std::string("/usr/bin/wine");
+    // What `wine` tells the programs it starts itself.
+    ::setenv("WINELOADER", wine64, 0);
+    return std::string(wine64);
+  }();
+  return loader;
+}
+
+std::string WindowsErrorLines(const std::string& err) {
+  std::string lines;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    if (err[i] == '\r' && i + 1 < err.size() && err[i + 1] == '\n') continue;
+    if (err[i] == '\n' && (i == 0 || err[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += err[i];
+  }
+  return lines;
+}
 
 std::string AsProgramSeesIt(const std::string& path) {
   return TestedPlatform() == Platform::kWindows ? ForWine(path) : path;
@@ -62,11 +86,14 @@ ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::s
   switch (TestedPlatform()) {
     case Platform::kPosix:
       return RunProcess(program, arguments, input, limits);
-    case Platform::kWindows:
+    case Platform::kWindows: {
       StartWine(program);
       command = {program};
       for (const std::string& argument : arguments) command.push_back(ForWine(argument));
-      return RunProcess("/usr/bin/wine", command, input, limits);
+      ProcessResult result = RunProcess(WineLoader(), command, input, limits);
+      result.err = WindowsErrorLines(result.err);
+      return result;
+    }
     case Platform::kDos:
       // Without a chosen build the runner takes its own default,
       // build-dos/STARTWR.COM: this build's program is no DOS program.

@@ -18,6 +18,16 @@ const char* PlatformName(Platform platform);
 // A host path as the program under test is given it, and shows it.
 std::string AsProgramSeesIt(const std::string& path);
 
+// The Wine loader that runs a 64-bit program in its own process: where the
+// 32-bit loader is installed too, `wine` starts a 64-bit program as another
+// process, which a signal sent to `wine` never reaches.
+std::string WineLoader();
+
+// Windows text on standard error: each line must end in CR LF. Gives the
+// lines with LF alone, as the tests expect them of every build; a line that
+// ended in LF alone is shown as such, so that no expectation matches it.
+std::string WindowsErrorLines(const std::string& err);
+
 // Runs the program under test with the host program's options.
 ProcessResult RunProgram(const std::vector<std::string>& arguments, const std::string& input,
                          const ProcessLimits& limits = {});

@@ -159,6 +159,43 @@ TEST(WindowsBuild, AnEmptyDriveRootIsAnEmptyFolder) {
   }
 }
 
+TEST(WindowsBuild, ADeviceNameAsADriveOrTheDataFolderIsRefusedBeforeAnyQuestion) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  Machine machine;
+  machine.dir().Write("a/AUTOEXEC.BAT", "old start-up file\r\n");
+  const std::string folder = WindowsPath(machine.dir().path().string());
+  enum class Role { kFloppy, kMachine, kData };
+  struct Case {
+    Role role;
+    std::string path;
+  } cases[] = {
+      {Role::kFloppy, "CON"},          {Role::kFloppy, folder + "\\CON"},
+      {Role::kFloppy, folder + "\\con.txt"}, {Role::kFloppy, folder + "\\CON."},
+      {Role::kFloppy, "nul "},         {Role::kMachine, folder + "\\LPT1"},
+      {Role::kMachine, "COM\xc2\xb2.dat"}, {Role::kData, "CONOUT$"},
+      {Role::kData, folder + "\\aux"},
+  };
+  for (const Case& c : cases) {
+    auto given = [&](Role role, const std::string& relative) {
+      return role == c.role ? c.path : WindowsPath(machine.Path(relative));
+    };
+    ProcessResult result = machine.RunWithArguments(
+        {"--drive", "c=" + given(Role::kMachine, "c"), "--drive", "a=" + given(Role::kFloppy, "a"),
+         "--data", given(Role::kData, "data")},
+        "n\nn\n2\n");
+    const std::string refusal =
+        c.role == Role::kData
+            ? "'" + c.path + "' is a device, not a folder"
+            : std::string("drive ") + (c.role == Role::kFloppy ? "A" : "C") + ": '" + c.path +
+                  "' is a device, not a folder or a disk image";
+    EXPECT_EQ(result.status, 2) << c.path;
+    EXPECT_EQ(result.out, "") << c.path;
+    EXPECT_EQ(result.err, "startwright: " + refusal + "\n") << c.path;
+  }
+  EXPECT_EQ(machine.Floppy("AUTOEXEC.BAT"), "old start-up file\r\n");
+  EXPECT_FALSE(fs::exists(machine.Path("a/STARTWR.REC")));
+}
+
 TEST(WindowsBuild, FoldersFarPastTheOldPathLimitWork) {
   ONLY_FOR_THE_WINDOWS_BUILD();
   ScopedTempDir dir;
@@ -266,6 +303,46 @@ TEST(WindowsBuild, ARecordIsFinishedOnlyWhenItsRunWasOfThisComputerAndHasEnded) 
   }
 }
 
+TEST(WindowsBuild, NamesThatDifferOnlyInCaseAreRefusedBeforeAnyChange) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  // Wine shows a Unix folder as it is: entries whose names differ only in
+  // case, which a Windows program cannot tell apart, stand side by side.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> floppy;
+    std::string reported;  // the boot file the report names
+    std::string line;
+  } cases[] = {
+      {"the system file",
+       {{"autoexec.bat", "old autoexec\r\n"}, {"CONFIG.SYS", "one\r\n"}, {"config.sys", "two\r\n"}},
+       "a:\\config.sys",
+       "startwright: a:\\config.sys matches more than one file (CONFIG.SYS, config.sys): keep one"},
+      {"the start-up file, three ways",
+       {{"AUTOEXEC.BAT", "1\r\n"}, {"AutoExec.Bat", "2\r\n"}, {"autoexec.bat", "3\r\n"}},
+       "a:\\autoexec.bat",
+       "startwright: a:\\autoexec.bat matches more than one file (AUTOEXEC.BAT, AutoExec.Bat, "
+       "autoexec.bat): keep one"},
+      {"a temporary an earlier run's record names",
+       {{"AUTOEXEC.BAT", "old autoexec\r\n"}, {"config.sys", "old config\r\n"},
+        {"STARTWR1.NEW", "half written\r\n"}, {"startwr1.new", "mine\r\n"},
+        {"STARTWR.REC", RecordWhileWriting({"windows", WineHostName(), "", 0xFFFFFFFCu, "1"})}},
+       "a:\\autoexec.bat",
+       "startwright: a:\\STARTWR1.NEW matches more than one file (STARTWR1.NEW, startwr1.new): keep "
+       "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine;
+    for (const auto& [name, contents] : c.floppy) machine.dir().Write("a/" + name, contents);
+    const auto before = machine.FloppyExactly();
+    ProcessResult result = machine.Run("n\nn\n2\n");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup + expected::OpenError(c.reported));
+    EXPECT_EQ(result.err, c.line + "\n");
+    EXPECT_EQ(machine.FloppyExactly(), before);
+  }
+}
+
 TEST(WindowsBuild, ARunKilledWhileItWritesIsFinishedByTheNextOne) {
   ONLY_FOR_THE_WINDOWS_BUILD();
   // The record names the killed process as Windows knows it: the next run
@@ -330,7 +407,7 @@ TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
   ASSERT_TRUE(fs::exists(unpacked / "README.TXT"));
   ASSERT_TRUE(fs::exists(unpacked / "LICENSE.TXT"));
   const std::string exe = (unpacked / "startwright.exe").string();
-  ProcessResult help = RunProcess("/usr/bin/wine", {exe, "--help"}, "");
+  ProcessResult help = RunProcess(WineLoader(), {exe, "--help"}, "");
   EXPECT_EQ(help.status, 0) << help.err;
   // Windows text: every line ends CR LF.
   std::string usage;
@@ -342,7 +419,7 @@ TEST(WindowsBuild, TheZipUnpackedAnywhereFindsItsOwnData) {
   ScopedTempDir floppy;
   const fs::path source = STARTWRIGHT_SOURCE_DIR;
   ProcessResult result = RunProcess(
-      "/usr/bin/wine",
+      WineLoader(),
       {exe, "--drive", "c=" + WindowsPath((source / "examples/plain-dos").string()),
        "--drive", "a=" + WindowsPath(floppy.path().string())},
       "n\ny\n2\n");
