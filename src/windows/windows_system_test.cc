@@ -126,7 +126,7 @@ class WindowsFilesTest : public testing::Test {
   static std::string OpenLine(const std::string& dos_path, const std::string& host_path,
                               const std::string& reason) {
     std::string shown = host_path.empty() ? dos_path : dos_path + " (" + host_path + ")";
-    return "startwright: cannot open " + shown + ": " + reason + "\n";
+    return "startwright: cannot open " + shown + ": " + reason + "\r\n";
   }
 
   ScopedTempDir dir_;
@@ -364,7 +364,7 @@ TEST_F(WindowsFilesTest, OneProgramAtATimeChangesAFloppy) {
   });
   const std::string kWaiting =
       "startwright: waiting for another startwright to finish with drive A: (" +
-      same_floppy.folders['A'] + ")\n";
+      same_floppy.folders['A'] + ")\r\n";
   std::string said;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (said.size() < kWaiting.size() && std::chrono::steady_clock::now() < give_up) {
@@ -662,9 +662,10 @@ TEST(WindowsSystem, TextForTheUserGoesToAPipeAsUtf8) {
   const std::string text = "default: C:\\Start Wright \xc3\xbc Jos\xc3\xa9\\data\n";
   EXPECT_TRUE(system.WriteStandardOutput(text));
   system.WriteErrorLine("startwright: J\xc3\xbcrgen");
-  // The help and the version are Windows text: their lines end CR LF.
+  // The help, the version and the lines on standard error are Windows
+  // text: their lines end CR LF.
   EXPECT_EQ(output.Take(), "default: C:\\Start Wright \xc3\xbc Jos\xc3\xa9\\data\r\n");
-  EXPECT_EQ(error.Take(), "startwright: J\xc3\xbcrgen\n");
+  EXPECT_EQ(error.Take(), "startwright: J\xc3\xbcrgen\r\n");
   output.CloseReader();
   EXPECT_FALSE(system.WriteStandardOutput(text));
 }
