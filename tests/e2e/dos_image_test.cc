@@ -1,14 +1,18 @@
 // The DOS build under DOSBox on FAT12 floppy images, where DOSBox's own FAT
 // code reads and writes the disk as DOS would: the same machines run
 // through it and through this tree's host build (on a folder holding the
-// same files) must give the same console output, exit status and files; the
-// image must stay whole (fsck.fat), the files no replacement record names
-// must never be touched, and a full disk or root directory must leave the
-// image's files as they were. Runs only with STARTWRIGHT_TEST_PLATFORM=dos.
+// same files, or on a copy of the same image) must give the same console
+// output, exit status and files, but where DOSBox's FAT code needs more
+// room than DOS would (each test says where); the image must stay whole
+// (fsck.fat), the files no replacement record names must never be touched,
+// and a full disk or root directory must leave the image's files as they
+// were. Runs only with STARTWRIGHT_TEST_PLATFORM=dos.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,8 +85,8 @@ class ImageMachine {
     ProcessResult result = RunProcess(STARTWRIGHT_BINARY, Arguments(dir_.path() / "a-host"), input);
     return {result.status, result.out, result.err, ReadFloppyFolder(dir_.path() / "a-host")};
   }
-  // The host build on the image itself (it reads FAT images as DOS
-  // would): given a copy of `image` as drive A.
+  // The host build with `image` as drive A: it reads and writes FAT
+  // images itself.
   Outcome RunHostOnImage(const DiskImage& image, const std::string& input) const {
     ProcessResult result = RunProcess(STARTWRIGHT_BINARY, Arguments(image.path()), input);
     return {result.status, result.out, result.err, image.Files()};
@@ -592,6 +596,100 @@ TEST_F(DosImage, ARecordOfADosRunCutShortIsFinishedByTheNextRunAsOnTheHost) {
       }
     }
   }
+}
+
+// What fsck.fat -n finds on an image beyond lost clusters: every line of
+// its report but blank ones, its name and version, the clusters it would
+// reclaim, that it leaves the image as it is, and its count of files.
+std::string BeyondLostClusters(const std::string& fsck_output) {
+  static const std::regex kept(
+      "|fsck\\.fat .*"
+      "|Reclaimed \\d+ unused clusters? \\(\\d+ bytes\\)( in \\d+ chains?)?\\."
+      "|Leaving filesystem unchanged\\."
+      "|\\S+: \\d+ files, \\d+/\\d+ clusters");
+  std::string beyond;
+  std::stringstream lines(fsck_output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, kept)) beyond += line + "\n";
+  }
+  return beyond;
+}
+
+// Expects fsck.fat -n to find `lost` clusters in use that no file holds,
+// and nothing else.
+void ExpectOnlyLostClusters(const DiskImage& image, long lost) {
+  const FsckReport report = image.Check();
+  EXPECT_NE(report.status, 0);
+  EXPECT_NE(report.output.find("Reclaimed " + std::to_string(lost) + " unused clusters (" +
+                               std::to_string(lost * FloppyImage::kClusterBytes) + " bytes)"),
+            std::string::npos)
+      << report.output;
+  EXPECT_EQ(BeyondLostClusters(report.output), "");
+}
+
+TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsckFreesThem) {
+  // DOS writes the table before an entry's size and start: a run cut
+  // while it wrote the second temporary leaves a chain marked in use that
+  // the entry, still of size 0 and start 0, does not reach. The next DOS
+  // run finishes the record through int 21h, which has no way to free that
+  // chain; the host build then refuses the image until fsck.fat frees it.
+  const long lost = 3;
+  ImageMachine machine;
+  machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
+  machine.Put("CONFIG.SYS", "old system file\r\n");
+  machine.Put("GAMES.TXT", "mine\r\n");
+  const Outcome wanted = machine.RunHost(kAnswers);  // on the floppy's folder
+  ASSERT_EQ(wanted.status, 0);
+  machine.image().Put("STARTWR1.NEW", wanted.floppy.at("AUTOEXEC.BAT"));
+  machine.image().Put("STARTWR2.NEW", std::string(lost * FloppyImage::kClusterBytes, 'c'));
+  builder::RecordSlot slot = SlotNaming("STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD");
+  slot.phase = builder::Phase::kWriting;
+  machine.image().Put("STARTWR.REC", RecordSaying(slot));
+  std::string bytes = machine.image().Bytes();
+  const std::size_t cut = floppy_bytes::EntryOf(bytes, "STARTWR2NEW");
+  ASSERT_NE(floppy_bytes::FatEntry(bytes, floppy_bytes::FirstCluster(bytes, cut)), 0u);
+  floppy_bytes::SetCluster(bytes, cut, 0);
+  floppy_bytes::SetSize(bytes, cut, 0);
+  floppy_bytes::Overwrite(machine.image(), bytes);
+  ExpectOnlyLostClusters(machine.image(), lost);
+
+  const Outcome dos = machine.RunDos(kAnswers);
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.out, expected::kQuestions + expected::kWritingBoth);
+  EXPECT_EQ(dos.err, "");
+  EXPECT_EQ(Differences(dos.floppy, wanted.floppy), "");
+  ExpectOnlyLostClusters(machine.image(), lost);
+
+  const std::string image = machine.image().path().string();
+  bytes = machine.image().Bytes();
+  const Outcome refused = machine.RunHostOnImage(machine.image(), kAnswers);
+  EXPECT_EQ(refused.status, 255);
+  EXPECT_EQ(refused.out, expected::kQuestions + expected::kWritingStartup +
+                             expected::WriteError("a:\\autoexec.bat"));
+  const std::string advice = "startwright: cannot write a:\\autoexec.bat (" + image +
+                             "::autoexec.bat): the file system in the image has clusters in use "
+                             "that no file holds: fsck.fat -a " + image +
+                             " (or chkdsk /f in DOS) frees them\n";
+  EXPECT_TRUE(refused.err.ends_with("\n" + advice) || refused.err == advice) << refused.err;
+  EXPECT_TRUE(machine.image().Bytes() == bytes) << "the refused image changed";
+
+  const ProcessResult freed = RunProcess(FindTool("fsck.fat"), {"-a", image}, "");
+  EXPECT_EQ(freed.status, 1) << freed.out << freed.err;  // errors found and mended
+  ASSERT_EQ(machine.image().Problems(), "");
+  // fsck.fat -a keeps the freed chain's bytes as a file of their own.
+  const Floppy freed_files = machine.image().Files();
+  std::vector<std::string> saved;
+  for (const auto& [name, contents] : freed_files) {
+    if (!wanted.floppy.contains(name)) saved.push_back(contents);
+  }
+  EXPECT_EQ(saved, std::vector<std::string>{std::string(lost * FloppyImage::kClusterBytes, 'c')});
+  const Outcome mended = machine.RunHostOnImage(machine.image(), kAnswers);
+  EXPECT_EQ(mended.status, 0) << mended.err;
+  EXPECT_EQ(mended.out, expected::kQuestions + expected::kWritingBoth);
+  EXPECT_EQ(Differences(mended.floppy, freed_files), "");
+  EXPECT_EQ(mended.floppy.at("AUTOEXEC.BAT"), wanted.floppy.at("AUTOEXEC.BAT"));
+  EXPECT_EQ(mended.floppy.at("CONFIG.SYS"), wanted.floppy.at("CONFIG.SYS"));
+  EXPECT_EQ(machine.image().Problems(), "");
 }
 
 TEST_F(DosImage, ARecordThatNamesAHostRunStopsTheDosRunAndStaysWithItsFiles) {
