@@ -466,7 +466,8 @@ TEST_F(DosImage, WithRoomForAFewClustersTheDosAndHostBuildsEndAlikeButForDosBoxs
             FloppyImage::kClusterBytes);
   Outcome wanted = ImageMachine().RunHost(kAnswers);
   ASSERT_EQ(wanted.status, 0);
-  const std::vector<std::size_t> sizes = {builder::kRecordBytes, wanted.floppy["AUTOEXEC.BAT"].size(),
+  const std::vector<std::size_t> sizes = {builder::kRecordBytes,
+                                          wanted.floppy["AUTOEXEC.BAT"].size(),
                                           wanted.floppy["CONFIG.SYS"].size()};
   const std::string written = expected::kQuestions + expected::kWritingBoth;
   ASSERT_EQ(ConsoleOfRun(5, sizes, true), written) << "the table would hold no run that has room";
@@ -642,7 +643,8 @@ TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsc
   ASSERT_EQ(wanted.status, 0);
   machine.image().Put("STARTWR1.NEW", wanted.floppy.at("AUTOEXEC.BAT"));
   machine.image().Put("STARTWR2.NEW", std::string(lost * FloppyImage::kClusterBytes, 'c'));
-  builder::RecordSlot slot = SlotNaming("STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD");
+  builder::RecordSlot slot =
+      SlotNaming("STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD");
   slot.phase = builder::Phase::kWriting;
   machine.image().Put("STARTWR.REC", RecordSaying(slot));
   std::string bytes = machine.image().Bytes();
@@ -682,7 +684,8 @@ TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsc
   for (const auto& [name, contents] : freed_files) {
     if (!wanted.floppy.contains(name)) saved.push_back(contents);
   }
-  EXPECT_EQ(saved, std::vector<std::string>{std::string(lost * FloppyImage::kClusterBytes, 'c')});
+  const std::string chain(lost * FloppyImage::kClusterBytes, 'c');
+  EXPECT_EQ(saved, std::vector<std::string>{chain});
   const Outcome mended = machine.RunHostOnImage(machine.image(), kAnswers);
   EXPECT_EQ(mended.status, 0) << mended.err;
   EXPECT_EQ(mended.out, expected::kQuestions + expected::kWritingBoth);
