@@ -635,6 +635,7 @@ TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsc
   // run finishes the record through int 21h, which has no way to free that
   // chain; the host build then refuses the image until fsck.fat frees it.
   const long lost = 3;
+  const std::string cut_bytes(lost * FloppyImage::kClusterBytes, 'c');  // the cut file's data
   ImageMachine machine;
   machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
   machine.Put("CONFIG.SYS", "old system file\r\n");
@@ -642,7 +643,7 @@ TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsc
   const Outcome wanted = machine.RunHost(kAnswers);  // on the floppy's folder
   ASSERT_EQ(wanted.status, 0);
   machine.image().Put("STARTWR1.NEW", wanted.floppy.at("AUTOEXEC.BAT"));
-  machine.image().Put("STARTWR2.NEW", std::string(lost * FloppyImage::kClusterBytes, 'c'));
+  machine.image().Put("STARTWR2.NEW", cut_bytes);
   builder::RecordSlot slot =
       SlotNaming("STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD");
   slot.phase = builder::Phase::kWriting;
@@ -684,8 +685,7 @@ TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsc
   for (const auto& [name, contents] : freed_files) {
     if (!wanted.floppy.contains(name)) saved.push_back(contents);
   }
-  const std::string chain(lost * FloppyImage::kClusterBytes, 'c');
-  EXPECT_EQ(saved, std::vector<std::string>{chain});
+  EXPECT_EQ(saved, std::vector<std::string>{cut_bytes});
   const Outcome mended = machine.RunHostOnImage(machine.image(), kAnswers);
   EXPECT_EQ(mended.status, 0) << mended.err;
   EXPECT_EQ(mended.out, expected::kQuestions + expected::kWritingBoth);
