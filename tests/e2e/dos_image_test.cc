@@ -1,14 +1,18 @@
 // The DOS build under DOSBox on FAT12 floppy images, where DOSBox's own FAT
 // code reads and writes the disk as DOS would: the same machines run
 // through it and through this tree's host build (on a folder holding the
-// same files) must give the same console output, exit status and files; the
-// image must stay whole (fsck.fat), the files no replacement record names
-// must never be touched, and a full disk or root directory must leave the
-// image's files as they were. Runs only with STARTWRIGHT_TEST_PLATFORM=dos.
+// same files, or on a copy of the same image) must give the same console
+// output, exit status and files, but where DOSBox's FAT code needs more
+// room than DOS would (each test says where); the image must stay whole
+// (fsck.fat), the files no replacement record names must never be touched,
+// and a full disk or root directory must leave the image's files as they
+// were. Runs only with STARTWRIGHT_TEST_PLATFORM=dos.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "dos_floppies.h"
 #include "dos_floppy_image.h"
 #include "expected_console.h"
+#include "floppy_bytes.h"
 #include "program_under_test.h"
 #include "scoped_temp_dir.h"
 
@@ -39,13 +44,16 @@ struct Outcome {
 class ImageMachine {
  public:
   explicit ImageMachine(const std::string& example = "plain-dos")
-      : image_(dir_.path() / "a.img") {
+      : image_(dir_.path() / "a.img"),
+        host_image_(dir_.path() / "a-host.img", image_.layout(), DiskImage::Make::kExisting) {
     fs::copy(kSource / "examples" / example, dir_.Folder("c"));
     fs::copy(kSource / "data", dir_.Folder("data"));
     dir_.Folder("a-host");
   }
 
   const FloppyImage& image() const { return image_; }
+  // The copy of the image that RunBothOnImage gave the host build.
+  const DiskImage& host_image() const { return host_image_; }
   const fs::path& path() const { return dir_.path(); }
 
   // A file on both floppies. The attributes are the image's; a read-only
@@ -77,6 +85,24 @@ class ImageMachine {
     ProcessResult result = RunProcess(STARTWRIGHT_BINARY, Arguments(dir_.path() / "a-host"), input);
     return {result.status, result.out, result.err, ReadFloppyFolder(dir_.path() / "a-host")};
   }
+  // The host build with `image` as drive A: it reads and writes FAT
+  // images itself.
+  Outcome RunHostOnImage(const DiskImage& image, const std::string& input) const {
+    ProcessResult result = RunProcess(STARTWRIGHT_BINARY, Arguments(image.path()), input);
+    return {result.status, result.out, result.err, image.Files()};
+  }
+
+  // One floppy image, two builds: STARTWR.COM under DOSBox on the image,
+  // the host build on a copy of it made before either run.
+  struct Both {
+    Outcome dos;
+    Outcome host;
+  };
+  Both RunBothOnImage(const std::string& input) const {
+    fs::copy_file(image_.path(), host_image_.path(), fs::copy_options::overwrite_existing);
+    Outcome dos = RunDos(input);
+    return {dos, RunHostOnImage(host_image_, input)};
+  }
 
  private:
   std::vector<std::string> Arguments(const fs::path& floppy) const {
@@ -86,6 +112,7 @@ class ImageMachine {
 
   ScopedTempDir dir_;
   FloppyImage image_;
+  DiskImage host_image_;
 };
 
 // Runs the machine through both builds and expects the same result and a
@@ -382,6 +409,143 @@ TEST_F(DosImage, WithAFullRootDirectoryTheNewFilesStandOrTheOldOnesStay) {
   EXPECT_LE(first_success, 4);
 }
 
+// The names whose files differ between two floppies (a name rather than
+// a megabyte of fill), or empty where they hold the same files byte for
+// byte.
+std::string Differences(const Floppy& one, const Floppy& other) {
+  std::string names;
+  for (const auto& [name, contents] : one) {
+    auto found = other.find(name);
+    if (found == other.end() || found->second != contents) names += " " + name;
+  }
+  for (const auto& entry : other) {
+    if (!one.contains(entry.first)) names += " " + entry.first;
+  }
+  return names;
+}
+
+// Expects the failed run to have left the floppy's files as they were.
+void ExpectFilesKept(const Outcome& run, const Floppy& before) {
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(IsReportOfNoRoom(run.out)) << run.out.substr(expected::kQuestions.size());
+  EXPECT_EQ(Differences(run.floppy, before), "");
+}
+
+long ClustersOf(std::size_t bytes) {
+  return (static_cast<long>(bytes) + FloppyImage::kClusterBytes - 1) / FloppyImage::kClusterBytes;
+}
+
+// What a run on a floppy with `room` free clusters shows: it makes the
+// record, then the two temporaries, of `sizes` bytes in turn, and stops at
+// the first that does not fit. DOS and the host build's FAT code give a
+// file the clusters its bytes fill. DOSBox's FAT code takes the next
+// cluster, while one is free, as soon as a write fills one: a file whose
+// data end at a cluster's end, as the record's do, holds a cluster more
+// than its bytes fill until it is removed, so that the DOS build under
+// DOSBox runs out of room one cluster sooner than the host build.
+std::string ConsoleOfRun(long room, const std::vector<std::size_t>& sizes, bool under_dosbox) {
+  const std::string stops[] = {
+      expected::kWritingStartup + expected::OpenError("a:\\autoexec.bat"),  // at the record
+      expected::kWritingStartup + expected::WriteError("a:\\autoexec.bat"),
+      expected::kWritingBoth + expected::WriteError("a:\\config.sys"),
+  };
+  for (std::size_t file = 0; file < sizes.size(); ++file) {
+    if (ClustersOf(sizes[file]) > room) return expected::kQuestions + stops[file];
+    room -= ClustersOf(sizes[file]);
+    if (under_dosbox && sizes[file] % FloppyImage::kClusterBytes == 0 && room > 0) --room;
+  }
+  return expected::kQuestions + expected::kWritingBoth;
+}
+
+TEST_F(DosImage, WithRoomForAFewClustersTheDosAndHostBuildsEndAlikeButForDosBoxsCluster) {
+  // The old boot files, a cluster or more each, are renamed aside, never
+  // copied: the room a run needs is the same with them as without.
+  const std::string old_startup = LongLines("rem old start-up file ", 20);
+  const std::string old_system = LongLines("rem old system file ", 20);
+  ASSERT_GE(static_cast<long>(std::min(old_startup.size(), old_system.size())),
+            FloppyImage::kClusterBytes);
+  Outcome wanted = ImageMachine().RunHost(kAnswers);
+  ASSERT_EQ(wanted.status, 0);
+  const std::vector<std::size_t> sizes = {builder::kRecordBytes,
+                                          wanted.floppy["AUTOEXEC.BAT"].size(),
+                                          wanted.floppy["CONFIG.SYS"].size()};
+  const std::string written = expected::kQuestions + expected::kWritingBoth;
+  ASSERT_EQ(ConsoleOfRun(5, sizes, true), written) << "the table would hold no run that has room";
+  for (bool old_files : {false, true}) {
+    for (long room = 0; room <= 5; ++room) {
+      SCOPED_TRACE((old_files ? "old boot files, room for " : "no boot files, room for ") +
+                   std::to_string(room) + " clusters");
+      ImageMachine machine;
+      if (old_files) {
+        machine.Put("AUTOEXEC.BAT", old_startup);
+        machine.Put("CONFIG.SYS", old_system);
+      }
+      machine.image().FillUpTo(room);
+      const Floppy before = machine.image().Files();
+      ImageMachine::Both both = machine.RunBothOnImage(kAnswers);
+      const std::string dos_console = ConsoleOfRun(room, sizes, true);
+      const std::string host_console = ConsoleOfRun(room, sizes, false);
+      if (dos_console == host_console) {
+        EXPECT_EQ(both.dos.status, both.host.status);
+        EXPECT_EQ(both.dos.out, both.host.out);
+        EXPECT_EQ(Differences(both.dos.floppy, both.host.floppy), "");
+      }
+      EXPECT_EQ(both.dos.err, "");
+      for (auto [run, console] : {std::pair{&both.dos, dos_console}, {&both.host, host_console}}) {
+        EXPECT_EQ(run->out, console);
+        if (console == written) {
+          EXPECT_EQ(run->status, 0);
+          EXPECT_EQ(run->floppy["AUTOEXEC.BAT"], wanted.floppy["AUTOEXEC.BAT"]);
+          EXPECT_EQ(run->floppy["CONFIG.SYS"], wanted.floppy["CONFIG.SYS"]);
+          EXPECT_EQ(run->floppy.size(), 3u);  // the fill beside the new pair
+        } else {
+          ExpectFilesKept(*run, before);
+        }
+      }
+      EXPECT_EQ(machine.image().Problems(), "");
+      EXPECT_EQ(machine.host_image().Problems(), "");
+    }
+  }
+}
+
+TEST_F(DosImage, WithAFewFreeRootEntriesEachBuildEndsAsItsRenamesAllow) {
+  // The record and the two temporaries take an entry each. The host
+  // build's FAT code renames an entry in place, so three free entries let
+  // it through; DOSBox's rename adds the new entry before it removes the
+  // old one, so the DOS build needs a fourth for its first swap.
+  struct Case {
+    int free_entries;
+    int dos_status;
+    int host_status;
+  } cases[] = {
+      {0, 255, 255}, {1, 255, 255}, {2, 255, 255},
+      {3, 255, 0},  // DOSBox's rename finds no free entry for the new name
+      {4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free_entries) + " free entries");
+    ImageMachine machine;
+    machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
+    machine.Put("CONFIG.SYS", "old system file\r\n");
+    machine.image().PutMany(FloppyImage::kRootEntries - 2 - c.free_entries);
+    const Floppy before = machine.image().Files();
+    ImageMachine::Both both = machine.RunBothOnImage(kAnswers);
+    EXPECT_EQ(both.dos.status, c.dos_status);
+    EXPECT_EQ(both.host.status, c.host_status);
+    for (const Outcome* run : {&both.dos, &both.host}) {
+      if (run->status == 0) {
+        EXPECT_EQ(run->out, expected::kQuestions + expected::kWritingBoth);
+        EXPECT_EQ(NamesOn(run->floppy), NamesOn(before));
+        EXPECT_NE(run->floppy.at("AUTOEXEC.BAT"), before.at("AUTOEXEC.BAT"));
+      } else {
+        ExpectFilesKept(*run, before);
+      }
+    }
+    EXPECT_EQ(machine.image().Problems(), "");
+    EXPECT_EQ(machine.host_image().Problems(), "");
+  }
+}
+
 TEST_F(DosImage, ARecordOfADosRunCutShortIsFinishedByTheNextRunAsOnTheHost) {
   // A record that DOS wrote names no owner: the next run finishes what it
   // lists, and only that, then makes its own replacement. The temporaries
@@ -433,6 +597,102 @@ TEST_F(DosImage, ARecordOfADosRunCutShortIsFinishedByTheNextRunAsOnTheHost) {
       }
     }
   }
+}
+
+// What fsck.fat -n finds on an image beyond lost clusters: every line of
+// its report but blank ones, its name and version, the clusters it would
+// reclaim, that it leaves the image as it is, and its count of files.
+std::string BeyondLostClusters(const std::string& fsck_output) {
+  static const std::regex kept(
+      "|fsck\\.fat .*"
+      "|Reclaimed \\d+ unused clusters? \\(\\d+ bytes\\)( in \\d+ chains?)?\\."
+      "|Leaving filesystem unchanged\\."
+      "|\\S+: \\d+ files, \\d+/\\d+ clusters");
+  std::string beyond;
+  std::stringstream lines(fsck_output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_match(line, kept)) beyond += line + "\n";
+  }
+  return beyond;
+}
+
+// Expects fsck.fat -n to find `lost` clusters in use that no file holds,
+// and nothing else.
+void ExpectOnlyLostClusters(const DiskImage& image, long lost) {
+  const FsckReport report = image.Check();
+  EXPECT_NE(report.status, 0);
+  EXPECT_NE(report.output.find("Reclaimed " + std::to_string(lost) + " unused clusters (" +
+                               std::to_string(lost * FloppyImage::kClusterBytes) + " bytes)"),
+            std::string::npos)
+      << report.output;
+  EXPECT_EQ(BeyondLostClusters(report.output), "");
+}
+
+TEST_F(DosImage, ClustersADosRunCutShortLeftLostAreRefusedByTheHostBuildUntilFsckFreesThem) {
+  // DOS writes the table before an entry's size and start: a run cut
+  // while it wrote the second temporary leaves a chain marked in use that
+  // the entry, still of size 0 and start 0, does not reach. The next DOS
+  // run finishes the record through int 21h, which has no way to free that
+  // chain; the host build then refuses the image until fsck.fat frees it.
+  const long lost = 3;
+  const std::string cut_bytes(lost * FloppyImage::kClusterBytes, 'c');  // the cut file's data
+  ImageMachine machine;
+  machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
+  machine.Put("CONFIG.SYS", "old system file\r\n");
+  machine.Put("GAMES.TXT", "mine\r\n");
+  const Outcome wanted = machine.RunHost(kAnswers);  // on the floppy's folder
+  ASSERT_EQ(wanted.status, 0);
+  machine.image().Put("STARTWR1.NEW", wanted.floppy.at("AUTOEXEC.BAT"));
+  machine.image().Put("STARTWR2.NEW", cut_bytes);
+  builder::RecordSlot slot =
+      SlotNaming("STARTWR1.NEW", "STARTWR1.OLD", "STARTWR2.NEW", "STARTWR2.OLD");
+  slot.phase = builder::Phase::kWriting;
+  machine.image().Put("STARTWR.REC", RecordSaying(slot));
+  std::string bytes = machine.image().Bytes();
+  const std::size_t cut = floppy_bytes::EntryOf(bytes, "STARTWR2NEW");
+  ASSERT_NE(floppy_bytes::FatEntry(bytes, floppy_bytes::FirstCluster(bytes, cut)), 0u);
+  floppy_bytes::SetCluster(bytes, cut, 0);
+  floppy_bytes::SetSize(bytes, cut, 0);
+  floppy_bytes::Overwrite(machine.image(), bytes);
+  ExpectOnlyLostClusters(machine.image(), lost);
+
+  const Outcome dos = machine.RunDos(kAnswers);
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.out, expected::kQuestions + expected::kWritingBoth);
+  EXPECT_EQ(dos.err, "");
+  EXPECT_EQ(Differences(dos.floppy, wanted.floppy), "");
+  ExpectOnlyLostClusters(machine.image(), lost);
+
+  const std::string image = machine.image().path().string();
+  bytes = machine.image().Bytes();
+  const Outcome refused = machine.RunHostOnImage(machine.image(), kAnswers);
+  EXPECT_EQ(refused.status, 255);
+  EXPECT_EQ(refused.out, expected::kQuestions + expected::kWritingStartup +
+                             expected::WriteError("a:\\autoexec.bat"));
+  const std::string advice = "startwright: cannot write a:\\autoexec.bat (" + image +
+                             "::autoexec.bat): the file system in the image has clusters in use "
+                             "that no file holds: fsck.fat -a " + image +
+                             " (or chkdsk /f in DOS) frees them\n";
+  EXPECT_TRUE(refused.err.ends_with("\n" + advice) || refused.err == advice) << refused.err;
+  EXPECT_TRUE(machine.image().Bytes() == bytes) << "the refused image changed";
+
+  const ProcessResult freed = RunProcess(FindTool("fsck.fat"), {"-a", image}, "");
+  EXPECT_EQ(freed.status, 1) << freed.out << freed.err;  // errors found and mended
+  ASSERT_EQ(machine.image().Problems(), "");
+  // fsck.fat -a keeps the freed chain's bytes as a file of their own.
+  const Floppy freed_files = machine.image().Files();
+  std::vector<std::string> saved;
+  for (const auto& [name, contents] : freed_files) {
+    if (!wanted.floppy.contains(name)) saved.push_back(contents);
+  }
+  EXPECT_EQ(saved, std::vector<std::string>{cut_bytes});
+  const Outcome mended = machine.RunHostOnImage(machine.image(), kAnswers);
+  EXPECT_EQ(mended.status, 0) << mended.err;
+  EXPECT_EQ(mended.out, expected::kQuestions + expected::kWritingBoth);
+  EXPECT_EQ(Differences(mended.floppy, freed_files), "");
+  EXPECT_EQ(mended.floppy.at("AUTOEXEC.BAT"), wanted.floppy.at("AUTOEXEC.BAT"));
+  EXPECT_EQ(mended.floppy.at("CONFIG.SYS"), wanted.floppy.at("CONFIG.SYS"));
+  EXPECT_EQ(machine.image().Problems(), "");
 }
 
 TEST_F(DosImage, ARecordThatNamesAHostRunStopsTheDosRunAndStaysWithItsFiles) {
