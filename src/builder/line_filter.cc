@@ -12,8 +12,8 @@ namespace builder {
 
 namespace {
 
-// The lists a source line is tested against; `removals` is nullptr while
-// no line has needed it.
+// The lists source lines are tested against (`removals` is nullptr while
+// no line has needed it), and whether some line held "MENUITEM".
 struct LineTest {
   WordList* inclusions = nullptr;
   WordList* removals = nullptr;
