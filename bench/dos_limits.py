@@ -3,11 +3,12 @@
 
     bench/dos_limits.py [PROGRAM]      (default: build-dos/STARTWR.COM)
 
-For each kind of long text (a kept line of c:\\autoexec.bat or c:\\config.sys,
-a line of the section copied from boot.dat, one word of include.lst) it
-searches for the longest that the program still handles on the example
-machine with the bundled data, and checks that one past it gives the memory
-report and leaves the floppy as it was.
+For the texts that have a limit (a line of the section copied from boot.dat,
+one word of include.lst) it searches for the longest that the program still
+handles on the example machine with the bundled data, and checks that one
+past it gives the memory report and leaves the floppy as it was. The lines
+of c:\\autoexec.bat and c:\\config.sys have none: it checks that a kept line
+of 1 MB reaches the floppy whole.
 """
 
 import os
@@ -18,14 +19,16 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-dos", "STARTWR.COM")
+UNLIMITED_CHECK = 1024 * 1024
 
 
 def long_line(start, length):
-    line, i = start, 0
-    while len(line) < length:
-        line += " W%d" % i
+    parts, size, i = [start], len(start), 0
+    while size < length:
+        parts.append(" W%d" % i)
+        size += len(parts[-1])
         i += 1
-    return line[:length]
+    return "".join(parts)[:length]
 
 
 def machine(folder, kind, length):
@@ -76,8 +79,13 @@ def run(kind, length):
 def main():
     print("STARTWR.COM %d bytes; longest text handled with the bundled data:" % os.path.getsize(PROGRAM))
     for kind, label in (("autoexec", "kept line of c:\\autoexec.bat"),
-                        ("config", "kept line of c:\\config.sys"),
-                        ("section", "line of the boot.dat section"),
+                        ("config", "kept line of c:\\config.sys")):
+        status, _, _, after = run(kind, UNLIMITED_CHECK)
+        whole = long_line({"autoexec": "LH MOUSE", "config": "DEVICE=MOUSE"}[kind], UNLIMITED_CHECK)
+        found = (whole.upper().encode() + b"\r\n") in after[kind.upper() + (".BAT" if kind == "autoexec" else ".SYS")]
+        print("  %-30s no limit (%d characters: status %d, %s)" % (
+            label, UNLIMITED_CHECK, status, "written whole" if found else "NOT WRITTEN WHOLE"))
+    for kind, label in (("section", "line of the boot.dat section"),
                         ("word", "word of include.lst")):
         good, bad = 4096, 65536
         status, out, _, _ = run(kind, good)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "dosfs/fake_dos_files.h"
 #include "fake_run.h"
 
@@ -86,6 +88,77 @@ TEST(FilterSourceLines, KeepsLinesWithAnInclusionWordAndNoRemovalWord) {
       EXPECT_EQ(filtered.status, 0) << c.name << " at " << sizes.name;
       EXPECT_TRUE(filtered.destination == c.expected) << c.name << " at " << sizes.name;
     }
+  }
+}
+
+// A DOS-like platform that tests a source line `piece` bytes at a time,
+// reading `read` bytes at a time.
+dosfs::Sizes PieceSizes(std::size_t piece, std::size_t read) {
+  dosfs::Sizes sizes = dosfs::kDosSizes;
+  sizes.read_buffer = read;
+  sizes.write_block = 3;
+  sizes.line_piece = piece;
+  sizes.memory_reserve = 0;
+  return sizes;
+}
+
+// Filters `source` with lines tested a piece at a time, for every piece of
+// 1 to 16 bytes and reads of a few sizes, and expects what the whole-line
+// test gives.
+void ExpectSameAsWholeLines(const std::string& name, const std::string& source,
+                            const Lists& lists) {
+  const Filtered whole = Filter(source, lists);
+  for (std::size_t piece = 1; piece <= 16; ++piece) {
+    for (std::size_t read : {1, 5, 512}) {
+      const Filtered pieces = Filter(source, lists, PieceSizes(piece, read));
+      const std::string at = name + " at pieces of " + std::to_string(piece) + ", reads of " +
+                             std::to_string(read);
+      EXPECT_EQ(pieces.status, whole.status) << at;
+      EXPECT_TRUE(pieces.destination == whole.destination) << at;
+      EXPECT_EQ(pieces.menu_found, whole.menu_found) << at;
+      EXPECT_EQ(pieces.console, whole.console) << at;
+    }
+  }
+}
+
+TEST(FilterSourceLines, ALineTestedAPieceAtATimeGivesWhatTheWholeLineGives) {
+  const Lists lists = {"HIMEM MOUSE.COM A_WORD_OF_TWENTY_BYTE", "NOEMS"};
+  const std::string filler = "set x=" + std::string(30, '.');
+  struct Case {
+    const char* name;
+    std::string source;
+    Lists lists;
+  } cases[] = {
+      {"a word at every place of a long line", filler + "himem" + filler + "\r\n" + filler +
+           "mouse.com\r\nhimem" + filler + "\r\n" + filler + "a_word_of_twenty_byte\r\n", lists},
+      {"a removal word before, after or far from the inclusion word",
+       "noems " + filler + "himem\r\nhimem" + filler + "noems\r\nhimem " + filler + filler +
+           " noem s\r\n", lists},
+      {"a removal word longer than a piece",
+       filler + "himem" + filler + "\r\nhimem" + filler + "remove_me_though_it_is_long\r\n",
+       {"HIMEM", "REMOVE_ME_THOUGH_IT_IS_LONG"}},
+      {"MENUITEM across pieces, kept or dropped",
+       filler + "menuitem=games\r\n" + filler + "himem menuitem\r\n", lists},
+      {"MENUITEM in a line with no list to test", filler + "menuitem\r\n", {" ", "NOEMS"}},
+      {"carriage returns and Ctrl-Z bytes joining words",
+       filler + "hi\rmem menu\x1aitem\r\n" + filler + "mou\r\rse.c\x1aom\r\r\n\x1a", lists},
+      {"a NUL ends the line as tested and written",
+       filler + "himem\0noems\r\n" + filler + "\0himem\r\nhimem" + filler + "\0" + filler +
+           "\0menuitem\r\n", lists},
+      {"a last line without a line feed", "rem\r\n" + filler + "himem", lists},
+      {"carriage returns for line ends: one line",
+       "rem\r" + filler + "\rhimem\rnoems\rrem\r", {"HIMEM", ""}},
+      {"empty lines and lines as long as a piece",
+       "\r\n\n\r\nhimem\r\nhimemx\r\n\r\n" + std::string(16, 'x') + "himem\n", lists},
+  };
+  for (const Case& c : cases) ExpectSameAsWholeLines(c.name, c.source, c.lists);
+  // Random lines of the words' letters and of the bytes the stream treats
+  // apart, against short words that often straddle a piece's edge.
+  std::mt19937 random(19870401);
+  for (int i = 0; i < 40; ++i) {
+    std::string source(random() % 80, ' ');
+    for (char& c : source) c = "MENUITABmenuitab \r\n\x1a\0"s[random() % 21];
+    ExpectSameAsWholeLines("random source " + std::to_string(i), source, {"MENU ABBA TI", "NUTA"});
   }
 }
 

@@ -60,6 +60,7 @@ void WordList::Load(textio::InputStream& opened) {
   bool held = true;
   ScanWords(opened, [&](const std::string& word) {
     empty_ = false;
+    if (word.size() > longest_word_) longest_word_ = word.size();
     if (far_list_ != dosfs::FarWordLists::kNoList && !far_lists_->Add(far_list_, word)) {
       far_list_ = dosfs::FarWordLists::kNoList;
     }

@@ -38,6 +38,8 @@ class WordList {
                                   std::string_view name);
 
   bool empty() const { return empty_; }
+  // The length of the list's longest word; 0 for an empty list.
+  std::size_t longest_word() const { return longest_word_; }
   // True when some word of the list occurs in `text`. Inline where a host
   // asks its matcher, since it is asked at every source line.
   bool FoundIn(std::string_view text) {
@@ -66,6 +68,7 @@ class WordList {
   textio::OutputStream& console_;
   std::string_view name_;
   bool empty_ = true;
+  std::size_t longest_word_ = 0;
   dosfs::FarWordLists* far_lists_ = nullptr;
   dosfs::FarWordLists::List far_list_ = dosfs::FarWordLists::kNoList;
   std::optional<WordMatcher> matcher_;

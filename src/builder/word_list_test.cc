@@ -17,6 +17,7 @@ namespace {
 constexpr dosfs::Sizes kRereadingSizes = {
     .read_buffer = 64,
     .write_block = 64,
+    .line_piece = dosfs::kAnySize,
     .held_words = dosfs::HeldWords::kMatcher,
     .held_word_bytes = 1,
     .matcher_table_cells = 0,

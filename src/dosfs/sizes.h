@@ -23,6 +23,10 @@ enum class HeldWords {
 struct Sizes {
   std::size_t read_buffer;  // bytes asked of the device per read
   std::size_t write_block;  // complete lines collected before a write
+  // The most bytes of a source line gathered to be tested against the word
+  // lists at once (kAnySize: the whole line); a longer line is tested a
+  // piece at a time and, where it is kept, read again to be written.
+  std::size_t line_piece;
   HeldWords held_words;     // how a word list that is held is held
   // The most bytes of words a list may have to be held; a longer list is
   // read again from its file for every line it is tested against.
@@ -59,6 +63,7 @@ inline constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
 inline constexpr Sizes kHostSizes = {
     .read_buffer = 64 * 1024,
     .write_block = 64 * 1024,
+    .line_piece = kAnySize,
     .held_words = HeldWords::kMatcher,
     .held_word_bytes = kAnySize,
     .matcher_table_cells = std::size_t{1} << 22,
@@ -68,11 +73,13 @@ inline constexpr Sizes kHostSizes = {
 // The DOS program's, for a heap of some 56 KB: where the memory beyond its
 // segment (see DosFiles::far_word_lists) cannot hold a list, one of up to
 // 12 KB of words held as plain words, a larger one read again for every
-// line, and what is left for lines of well over 8,000 characters. The reserve is enough for
-// the report and for putting the floppy back, which allocates nothing.
+// line, source lines of any length tested 4 KB at a time, and what is left
+// for the lines of the section file. The reserve is enough for the report
+// and for putting the floppy back, which allocates nothing.
 inline constexpr Sizes kDosSizes = {
     .read_buffer = 512,
     .write_block = 512,
+    .line_piece = 4096,
     .held_words = HeldWords::kPlainWords,
     .held_word_bytes = 12 * 1024,
     .matcher_table_cells = 0,

@@ -73,18 +73,24 @@ int InputStream::PeekSlow() {
   }
 }
 
-bool InputStream::TakeLine(std::string& line) {
+LineEnd InputStream::TakeLine(std::string& line, std::size_t limit) {
   FileInUse in_use(path_);
   may_hold_nul_ = !pushed_back_.empty();
-  while (!pushed_back_.empty()) {
+  while (!pushed_back_.empty() && line.size() < limit) {
     int c = Get();
-    if (c == '\n') return true;
+    if (c == '\n') return LineEnd::kLineFeed;
     line.push_back(static_cast<char>(c));
   }
   for (;;) {
-    if (next_ >= filled_ && !Refill()) return false;
+    if (line.size() >= limit) {
+      if (Peek() != '\n') return Peek() == kEnd ? LineEnd::kTextEnd : LineEnd::kLimit;
+      Get();
+      return LineEnd::kLineFeed;
+    }
+    if (next_ >= filled_ && !Refill()) return LineEnd::kTextEnd;
     const char* begin = buffer_.get() + next_;
-    const char* end = buffer_.get() + filled_;
+    // No more bytes than the line has room for: dropped ones leave more.
+    const char* end = begin + std::min(filled_ - next_, limit - line.size());
     const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
     const char* stop = line_feed ? line_feed : end;
     next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
@@ -99,13 +105,27 @@ bool InputStream::TakeLine(std::string& line) {
           DropUnstoredBytes(line, from);
           source_ended_ = true;
           next_ = filled_;
-          return false;
+          return LineEnd::kTextEnd;
         }
       }
       DropUnstoredBytes(line, from);
     }
-    if (line_feed) return true;
+    if (line_feed) return LineEnd::kLineFeed;
   }
+}
+
+void InputStream::SkipLine() {
+  for (int c = Get(); c != kEnd && c != '\n'; c = Get()) {
+  }
+}
+
+void InputStream::GoBackTo(std::uint32_t position) {
+  if (!files_->Seek(handle_, position)) ReportReadError(*files_, *console_, path_);
+  pushed_back_.clear();
+  read_before_ = position;
+  next_ = 0;
+  filled_ = 0;
+  source_ended_ = false;
 }
 
 #if STARTWRIGHT_BYTE_VECTORS
@@ -139,7 +159,7 @@ const char* LineFeedOfPlainLine(const char* begin, const char* end, const char*&
 }  // namespace
 #endif
 
-bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
+LineEnd InputStream::TakeLineView(std::string& spare, std::string_view& line, std::size_t limit) {
   if (pushed_back_.empty() && (next_ < filled_ || Refill())) {
     const char* begin = buffer_.get() + next_;
     const char* end = buffer_.get() + filled_;
@@ -164,14 +184,14 @@ bool InputStream::TakeLineView(std::string& spare, std::string_view& line) {
       may_hold_watched_ = WatchedWithin(next_, static_cast<std::size_t>(body_end - buffer_.get()));
       next_ = static_cast<std::size_t>(line_feed - buffer_.get()) + 1;
       line = std::string_view(begin, static_cast<std::size_t>(body_end - begin));
-      return true;
+      return LineEnd::kLineFeed;
     }
   }
   may_hold_watched_ = true;
   spare.clear();
-  const bool ended_by_line_feed = TakeLine(spare);
+  const LineEnd end = TakeLine(spare, limit);
   line = spare;
-  return ended_by_line_feed;
+  return end;
 }
 
 bool InputStream::AppendPlain(std::string& line, const char* begin, const char* stop) {
@@ -250,6 +270,7 @@ bool InputStream::Refill() {
     source_ended_ = true;
     return false;
   }
+  read_before_ += static_cast<std::uint32_t>(filled_);
   next_ = 0;
   filled_ = static_cast<std::size_t>(count);
   if (upper_case_) ToUpper(buffer_.get(), filled_);

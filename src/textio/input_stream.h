@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_TEXTIO_INPUT_STREAM_H_
 #define STARTWRIGHT_TEXTIO_INPUT_STREAM_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@
 namespace textio {
 
 class OutputStream;
+
+// How a line that was taken ended.
+enum class LineEnd {
+  kLineFeed,  // at its line feed, which was taken
+  kTextEnd,   // at the end of the text
+  kLimit,     // at the limit asked for, with more of the line to come
+};
 
 // A stream of text read under the DOS rules: every carriage return is
 // dropped wherever it stands. In a file a Ctrl-Z is never part of the text
@@ -64,16 +72,30 @@ class InputStream {
   }
 
   // Takes the text up to the next line feed and appends it to `line`; the
-  // line feed is taken and not stored. Returns false when the text ended
-  // first (what came before the end is still appended).
-  bool TakeLine(std::string& line);
+  // line feed is taken and not stored. What came before the end of the text
+  // is appended too. Stops early, with kLimit, once `line` holds `limit`
+  // bytes and the next byte is not its line feed.
+  LineEnd TakeLine(std::string& line, std::size_t limit = dosfs::kAnySize);
 
   // Takes the next line as TakeLine does. Where it lies whole in the buffer
   // with no byte to drop but the carriage return in front of its line feed,
   // `line` is a view of the buffer, valid until the next read from the
-  // stream; otherwise the line is gathered in `spare` (cleared first) and
-  // `line` is a view of that.
-  bool TakeLineView(std::string& spare, std::string_view& line);
+  // stream, whatever `limit`; otherwise the line is gathered in `spare`
+  // (cleared first) up to `limit` bytes and `line` is a view of that.
+  LineEnd TakeLineView(std::string& spare, std::string_view& line,
+                       std::size_t limit = dosfs::kAnySize);
+
+  // Takes the text up to and with the next line feed, and stores none of it.
+  void SkipLine();
+
+  // Where in the file the next byte of text lies: the count of bytes read
+  // from it before that byte, those dropped included. Not for a stream that
+  // holds a byte put back.
+  std::uint32_t position() const { return static_cast<std::uint32_t>(read_before_ + next_); }
+  // Reads on from `position` of the file, as given by position(); a move
+  // the device refuses ends the program with the read error's report.
+  void GoBackTo(std::uint32_t position);
+  const dosfs::Sizes& sizes() const { return files_->sizes(); }
 
   // False when the text that the last TakeLine appended is known to hold
   // no NUL, so that a reader who cuts lines there need not look.
@@ -152,6 +174,7 @@ class InputStream {
   std::size_t buffer_size_ = 0;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::uint32_t read_before_ = 0;  // the file's bytes before the buffer's first
   // Where the buffer's next Ctrl-Z and NUL are (filled_ for none), as last
   // looked for; before the place asked about, or kNotSearched, they are
   // looked for again.

@@ -55,7 +55,9 @@ void OutputStream::Append(std::string_view text, bool line_break) {
 void OutputStream::Write(std::string_view text) {
   if (state_.failed()) return;
   Append(text);
-  if (is_console() && !gathering_) Flush();
+  // A boot-disk file hands the device a block once it is full, so that a
+  // line written a piece at a time is never held whole.
+  if (is_console() ? !gathering_ : pending_.size() >= files_->sizes().write_block) Flush();
 }
 
 void OutputStream::WriteLine(std::string_view text) {

@@ -39,6 +39,8 @@ class OutputStream {
   std::uint64_t written() const { return written_; }
   std::uint32_t checksum() const { return checksum_.value(); }
 
+  // Writes the text. The console hands it over at once unless gathering; a
+  // boot-disk file once a write block is full.
   void Write(std::string_view text);
   // Writes the text and a line break.
   void WriteLine(std::string_view text);

@@ -88,6 +88,26 @@ TEST(OutputStream, LinesReachTheDiskWholeWhateverTheWriteBlock) {
   }
 }
 
+TEST(OutputStream, ALineWrittenInPiecesGoesToTheDeviceAWriteBlockAtATime) {
+  dosfs::Sizes sizes = dosfs::kHostSizes;
+  sizes.write_block = 4;
+  dosfs::FakeDosFiles files(sizes);
+  OutputStream console = OutputStream::StandardOutput(files);
+  std::vector<std::uint64_t> written;
+  EXPECT_EQ(RunUntilEnd(files, [&] {
+              OutputStream file = OutputStream::CreateBootDiskFile(files, console, kPath, kTemporary);
+              for (std::string_view piece : {"ab", "c", "defgh", "i"}) {
+                file.Write(piece);
+                written.push_back(file.written());
+              }
+              file.WriteLine({});
+              file.Close();
+            }),
+            0);
+  EXPECT_EQ(written, (std::vector<std::uint64_t>{0, 0, 8, 8}));
+  EXPECT_EQ(files.Contents(kTemporary), "abcdefghi\r\n");
+}
+
 TEST(OutputStream, TheConsoleGoesSilentAfterAFailedWrite) {
   dosfs::FakeDosFiles files;
   files.LimitConsoleOutput(6);

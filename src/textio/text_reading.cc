@@ -1,5 +1,8 @@
 #include "textio/text_reading.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "textio/memory_report.h"
 #include "textio/text_helpers.h"
 
@@ -29,21 +32,51 @@ bool RefuseFlaggedStream(InputStream& stream, std::string& text) {
   return true;
 }
 
+// Where `piece`, a part of a line that the stream gave up to `end`, holds
+// a NUL, cuts it there and skips the rest of the line; returns whether it did.
+bool CutAtNulOfLine(InputStream& stream, std::string& piece, LineEnd end) {
+  const std::size_t size = piece.size();
+  if (stream.may_hold_nul()) CutAtNul(piece);
+  if (piece.size() == size) return false;
+  if (end == LineEnd::kLimit) stream.SkipLine();
+  return true;
+}
+
 }  // namespace
 
 void ReadLine(InputStream& stream, std::string& line) {
   if (RefuseFlaggedStream(stream, line)) return;
-  if (!stream.TakeLine(line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
+  if (stream.TakeLine(line) == LineEnd::kTextEnd && line.empty()) {
+    stream.state().Add(kAtEnd | kFailed);
+  }
   if (stream.may_hold_nul()) CutAtNul(line);
 }
 
-void ReadLineView(InputStream& stream, std::string& spare, std::string_view& line) {
+bool ReadLineView(InputStream& stream, std::string& spare, std::string_view& line,
+                  std::size_t limit) {
   if (RefuseFlaggedStream(stream, spare)) {
     line = spare;
-    return;
+    return true;
   }
-  if (!stream.TakeLineView(spare, line) && line.empty()) stream.state().Add(kAtEnd | kFailed);
-  if (stream.may_hold_nul()) line = line.substr(0, line.find('\0'));
+  const LineEnd end = stream.TakeLineView(spare, line, limit);
+  if (end == LineEnd::kTextEnd && line.empty()) stream.state().Add(kAtEnd | kFailed);
+  if (end != LineEnd::kLimit) {
+    if (stream.may_hold_nul()) line = line.substr(0, line.find('\0'));
+    return true;
+  }
+  // Gathered in `spare`, as a line that does not lie whole in the buffer.
+  const bool cut = CutAtNulOfLine(stream, spare, end);
+  line = spare;
+  return cut;
+}
+
+bool ReadMoreOfLine(InputStream& stream, std::string& piece, std::size_t keep,
+                    std::size_t limit) {
+  const std::size_t kept = std::min(keep, piece.size());
+  std::memmove(piece.data(), piece.data() + piece.size() - kept, kept);
+  piece.erase(kept);
+  const LineEnd end = stream.TakeLine(piece, limit);
+  return CutAtNulOfLine(stream, piece, end) || end != LineEnd::kLimit;
 }
 
 void ReadWord(InputStream& stream, std::string& word) {

@@ -19,8 +19,17 @@ inline bool IsWhiteSpace(int c) { return (c >= 0x09 && c <= 0x0d) || c == 0x20; 
 void ReadLine(InputStream& stream, std::string& line);
 // The same, but the line is a view, valid until the next read from the
 // stream: of the stream's buffer where the line lies whole in it, else of
-// `spare`, where it is gathered. Saves copying every line.
-void ReadLineView(InputStream& stream, std::string& spare, std::string_view& line);
+// `spare`, where it is gathered. Saves copying every line. Gathers no more
+// than `limit` bytes of a line: returns false when the line goes on past
+// them, its next bytes for ReadMoreOfLine to give.
+bool ReadLineView(InputStream& stream, std::string& spare, std::string_view& line,
+                  std::size_t limit = dosfs::kAnySize);
+// Goes on with a line that ReadLineView left in `piece` unfinished: keeps
+// the last `keep` bytes of `piece` and appends the line's next ones, up to
+// `limit` bytes in all. Returns false while the line goes on past them. A
+// NUL byte ends the line as ReadLineView sees it: the rest is skipped.
+bool ReadMoreOfLine(InputStream& stream, std::string& piece, std::size_t keep,
+                    std::size_t limit);
 
 // Reads one word, of any length, into `word`: white space and NUL bytes
 // separate words and are skipped. At the end of the text `word` is empty and

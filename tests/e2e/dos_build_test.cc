@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,38 @@ TEST_F(DosBuild, LinesOf8000CharactersGiveWhatTheHostBuildGives) {
   }
 }
 
+TEST_F(DosBuild, SourceLinesOfAnyLengthGiveWhatTheHostBuildGives) {
+  // Each file gets three lines of the length: one kept, its included word
+  // at its end; one with an included word first and a removed one at its
+  // end; one with no included word.
+  for (std::size_t length : {18000, 64 * 1024, 1024 * 1024}) {
+    for (const char* file : {"c/AUTOEXEC.BAT", "c/CONFIG.SYS"}) {
+      SCOPED_TRACE(std::string(file) + ", lines of " + std::to_string(length));
+      TwinMachine machine;
+      machine.Append(file, LongLine("rem", length - 6) + " mouse\r\n" +
+                               LongLine("lh mouse", length - 7) + " doskey\r\n" +
+                               LongLine("rem", length) + "\r\n");
+      Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+      EXPECT_EQ(LinesOfAtLeast(host.floppy[fs::path(file).filename().string()], length), 1);
+    }
+  }
+}
+
+TEST_F(DosBuild, FilesWithCarriageReturnsForLineEndsGiveWhatTheHostBuildGives) {
+  // Every carriage return is dropped, so each file is one line of some
+  // 40 KB: the start-up file's holds an included word and no removed one.
+  TwinMachine machine;
+  std::string startup, system;
+  for (int i = 0; startup.size() < 40000; ++i) {
+    startup += "lh c:\\mouse\\mouse.com /n:" + std::to_string(i) + "\r";
+    system += "device=c:\\dos\\himem.sys /n:" + std::to_string(i) + "\r";
+  }
+  machine.Write("c/AUTOEXEC.BAT", startup);
+  machine.Write("c/CONFIG.SYS", system + "files=30\r");
+  Outcome host = ExpectSameAsHost(machine, "n\nn\n2\n");
+  EXPECT_EQ(LinesOfAtLeast(host.floppy["AUTOEXEC.BAT"], 38000), 1);
+}
+
 TEST_F(DosBuild, ListsOfThousandsOfWordsGiveWhatTheHostBuildGives) {
   // Both are held beyond the program's segment (without room there, one of
   // 1,000 words is held as plain words, one of 3,000 read again for every
@@ -234,20 +267,24 @@ TEST_F(DosBuild, ListsLargerThanASegmentOrThanAllOfMemoryGiveWhatTheHostBuildGiv
 }
 
 TEST_F(DosBuild, PastItsMemoryItReportsAndLeavesTheFloppyAsItWas) {
+  // The lines of the machine's own files have no such limit (see
+  // SourceLinesOfAnyLengthGiveWhatTheHostBuildGives).
   struct Case {
     const char* file;
     std::string text;
+    const char* after;  // the text goes after this line of the file; nullptr: at its end
     const char* report;
     bool while_system_file;  // the report comes after a:\config.sys is begun
   } cases[] = {
-      {"c/AUTOEXEC.BAT", LongLine("lh mouse", 30000), "c:\\autoexec.bat", false},
-      {"c/CONFIG.SYS", LongLine("device=mouse", 30000), "c:\\config.sys", true},
-      {"data/include.lst", "MOUSE " + std::string(30000, 'Q'), "include.lst", false},
+      {"data/boot.dat", LongLine("rem", 30000), "[zandor1.dat]\r\n", "boot.dat", false},
+      {"data/include.lst", "MOUSE " + std::string(30000, 'Q'), nullptr, "include.lst", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TwinMachine machine;
-    machine.Append(c.file, c.text + "\r\n");
+    std::string contents = ReadWholeFile(machine.path() / c.file);
+    const std::size_t at = c.after ? contents.find(c.after) + std::strlen(c.after) : contents.size();
+    machine.Write(c.file, contents.insert(at, c.text + "\r\n"));
     machine.WriteFloppy("AUTOEXEC.BAT", "old start-up file\r\n");
     machine.WriteFloppy("CONFIG.SYS", "old system file\r\n");
     Floppy before = ReadFloppyFolder(machine.path() / "a-dos");

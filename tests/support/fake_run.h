@@ -19,13 +19,14 @@ int RunUntilEnd(dosfs::FakeDosFiles& files, const std::function<void()>& body);
 int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
                       const std::string& destination);
 
-// The smallest sizes a platform may choose: one byte per read and per
-// write, no word list of more than a byte held, no matcher table, no
+// The smallest sizes a platform may choose: one byte per read, per write
+// and per piece of a source line, no word list of more than a byte held, no matcher table, no
 // reserve. The core must give the same results with them as with the
 // host's.
 inline constexpr dosfs::Sizes kSmallestSizes = {
     .read_buffer = 1,
     .write_block = 1,
+    .line_piece = 1,
     .held_words = dosfs::HeldWords::kMatcher,
     .held_word_bytes = 1,
     .matcher_table_cells = 0,
