@@ -72,7 +72,9 @@ class Finisher {
         break;
     }
     Commit(kStartupFile.destination);
-    if (!refused_.path.empty() && finished_.result != Result::kStopped) finished_ = refused_;
+    if (!refused_.path.empty() && finished_.result != Result::kStopped) {
+      finished_ = std::move(refused_);
+    }
     return finished_;
   }
 
@@ -99,7 +101,7 @@ class Finisher {
   // first refusal is what the finishing reports; a stop ends everything.
   void NextFile() {
     if (finished_.result != Result::kFailed) return;
-    if (refused_.path.empty()) refused_ = finished_;
+    if (refused_.path.empty()) refused_ = std::move(finished_);
     finished_ = {};
   }
 
