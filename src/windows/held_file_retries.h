@@ -19,10 +19,10 @@ inline constexpr int kHeldFileWaitStep = 25;
 bool RefusedWhileHeld(unsigned long error, bool read_only);
 
 // Makes `attempt`, which returns 0 when the call went through and else
-// Windows' error, until it goes through, `held` says that its refusal is
-// not one that passes, the retries are spent, or `wait` (which waits the
-// milliseconds it is given) returns false for an interrupt that ended the
-// wait. Returns the last try's result.
+// Windows' error, and makes it again while `held` takes the error for a
+// refusal that passes, after `wait` has waited the milliseconds it is
+// given; until the retries are spent, or `wait` returns false (an interrupt
+// ended it). Returns the last try's result.
 unsigned long TryWhileHeld(const std::function<unsigned long()>& attempt,
                            const std::function<bool(unsigned long error)>& held,
                            const std::function<bool(int milliseconds)>& wait);

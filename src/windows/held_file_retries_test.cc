@@ -26,6 +26,13 @@ TEST(HeldFileRetries, OnlyRefusalsOfAHeldFileAreTriedAgain) {
   }
 }
 
+// `refusals` tries refused with `error`, then one that goes through.
+std::vector<unsigned long> RefusedThenThrough(int refusals, unsigned long error) {
+  std::vector<unsigned long> results(static_cast<std::size_t>(refusals), error);
+  results.push_back(0);
+  return results;
+}
+
 TEST(HeldFileRetries, TriesAgainWithLongerWaitsUntilTheCallGoesThroughOrTheRetriesAreSpent) {
   const std::vector<int> kEveryWait = {25, 50, 75, 100, 125, 150, 175, 200, 225, 250};
   struct Case {
@@ -42,8 +49,8 @@ TEST(HeldFileRetries, TriesAgainWithLongerWaitsUntilTheCallGoesThroughOrTheRetri
        {25, 50}, 0},
       {"held, then refused for another reason", {ERROR_SHARING_VIOLATION, ERROR_ALREADY_EXISTS},
        0, 2, {25}, ERROR_ALREADY_EXISTS},
-      {"let go at the last try",
-       {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0}, 0, 11, kEveryWait, 0},
+      {"let go at the last try", RefusedThenThrough(10, ERROR_ACCESS_DENIED), 0, 11, kEveryWait,
+       0},
       {"held past the retries", {ERROR_SHARING_VIOLATION}, 0, 11, kEveryWait,
        ERROR_SHARING_VIOLATION},
       {"an interrupt ends the third wait", {ERROR_SHARING_VIOLATION}, 3, 3, {25, 50, 75},

@@ -63,12 +63,13 @@ bool IsReadOnly(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Waits between the tries of a call that another program's hold refused.
-// An interrupt ends the wait, where the program may act on one now; the
-// caller's file service then acts on it.
+// Waits between the tries of a call that another program's hold refused;
+// false when an interrupt ended the wait (or had come before it), which the
+// caller's file service then acts on. Where the program may not act on one
+// now (its end is under way), the wait is whole.
 bool WaitForHeldFile(int milliseconds) {
   const DWORD wait = static_cast<DWORD>(milliseconds);
-  if (!dosfs::ProgramEnd::may_interrupt() || windows::InterruptPending()) {
+  if (!dosfs::ProgramEnd::may_interrupt()) {
     ::Sleep(wait);
     return true;
   }
