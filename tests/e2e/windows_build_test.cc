@@ -317,6 +317,9 @@ std::string ErrorLines(const std::vector<std::string>& lines) {
 // Wine's words for a file that another program holds without sharing what
 // is asked of it.
 const std::string kHeld = "Sharing violation.";
+// What a run that leaves its record for a held file says of the record.
+const std::string kKeptRecord = "startwright: a:\\STARTWR.REC is kept (" + kHeld +
+                                "): the next run finishes what this one could not";
 
 // The floppy folder without the record, which names the process that made
 // it; and whether the record was there.
@@ -359,12 +362,9 @@ TEST(WindowsBuild, AFileAnotherProgramHoldsAMomentIsWaitedFor) {
 TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPutsRight) {
   ONLY_FOR_THE_WINDOWS_BUILD();
   const std::string program = std::getenv("STARTWRIGHT_TEST_PROGRAM");
-  const FloppyEntries kOldPair = kOldFloppy;
   // The new boot files, at their temporaries' names.
   const std::string kNewStartup = kNewFloppy.at("AUTOEXEC.BAT");
   const std::string kNewSystem = kNewFloppy.at("CONFIG.SYS");
-  const std::string kKeptRecord = "startwright: a:\\STARTWR.REC is kept (" + kHeld +
-                                  "): the next run finishes what this one could not";
   struct Case {
     const char* name;
     std::vector<const char*> held;  // held until the run has ended
@@ -380,11 +380,10 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
        255,
        kQuestions + kWritingBoth + expected::WriteError("a:\\autoexec.bat"),
        {"startwright: cannot write a:\\autoexec.bat (HOST\\AUTOEXEC.BAT): " + kHeld,
-        "startwright: a:\\STARTWR.REC is kept (" + kHeld +
-            "): the next run finishes what this one could not",
+        kKeptRecord,
         "startwright: a:\\STARTWR1.NEW is kept with it"},
        [&] {
-         FloppyEntries floppy = kOldPair;
+         FloppyEntries floppy = kOldFloppy;
          floppy["STARTWR1.NEW"] = kNewStartup;
          return floppy;
        }()},
@@ -395,7 +394,7 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
        {"startwright: cannot write a:\\config.sys (HOST\\config.sys): " + kHeld, kKeptRecord,
         "startwright: a:\\STARTWR2.NEW is kept with it"},
        [&] {
-         FloppyEntries floppy = kOldPair;
+         FloppyEntries floppy = kOldFloppy;
          floppy["STARTWR2.NEW"] = kNewSystem;
          return floppy;
        }()},
@@ -406,11 +405,10 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
        kQuestions + kWritingBoth,
        {"startwright: cannot remove a:\\STARTWR1.OLD (HOST\\STARTWR1.OLD): " + kHeld +
             "; the next run removes it",
-        "startwright: a:\\STARTWR.REC is kept (" + kHeld +
-            "): the next run finishes what this one could not"},
+        kKeptRecord},
        [&] {
          FloppyEntries floppy = kNewFloppy;
-         floppy["STARTWR1.OLD"] = kOldPair.at("AUTOEXEC.BAT");
+         floppy["STARTWR1.OLD"] = kOldFloppy.at("AUTOEXEC.BAT");
          return floppy;
        }()},
       {"the old system file",
@@ -422,7 +420,7 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
         kKeptRecord},
        [&] {
          FloppyEntries floppy = kNewFloppy;
-         floppy["STARTWR2.OLD"] = kOldPair.at("CONFIG.SYS");
+         floppy["STARTWR2.OLD"] = kOldFloppy.at("CONFIG.SYS");
          return floppy;
        }()},
       // The undo cannot put an old file back: it stays aside, and its boot
@@ -436,9 +434,9 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
         "startwright: a:\\config.sys stays at a:\\STARTWR2.OLD (" + kHeld +
             "): the next run puts it back"},
        [&] {
-         FloppyEntries floppy = kOldPair;
+         FloppyEntries floppy = kOldFloppy;
          floppy.erase("CONFIG.SYS");
-         floppy["STARTWR2.OLD"] = kOldPair.at("CONFIG.SYS");
+         floppy["STARTWR2.OLD"] = kOldFloppy.at("CONFIG.SYS");
          floppy["STARTWR2.NEW"] = kNewSystem;
          return floppy;
        }()},
@@ -447,16 +445,15 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
        255,
        kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"),
        {"startwright: cannot write a:\\config.sys (HOST\\config.sys): " + kHeld,
-        "startwright: a:\\STARTWR.REC is kept (" + kHeld +
-            "): the next run finishes what this one could not",
+        kKeptRecord,
         "startwright: a:\\STARTWR1.NEW is kept with it",
         "startwright: a:\\AUTOEXEC.BAT stays at a:\\STARTWR1.OLD (" + kHeld +
             "): the next run puts it back",
         "startwright: a:\\STARTWR2.NEW is kept with it"},
        [&] {
-         FloppyEntries floppy = kOldPair;
+         FloppyEntries floppy = kOldFloppy;
          floppy.erase("AUTOEXEC.BAT");
-         floppy["STARTWR1.OLD"] = kOldPair.at("AUTOEXEC.BAT");
+         floppy["STARTWR1.OLD"] = kOldFloppy.at("AUTOEXEC.BAT");
          floppy["STARTWR1.NEW"] = kNewStartup;
          floppy["STARTWR2.NEW"] = kNewSystem;
          return floppy;
@@ -523,9 +520,8 @@ TEST(WindowsBuild, CtrlCWhileAHeldFileIsWaitedForEndsTheWaitAndTheUndoRuns) {
   EXPECT_EQ(holder.Finish(), 0) << "the file was never held";
   EXPECT_EQ(result.status, 0xC000013A & 0xFF);
   EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-  EXPECT_EQ(result.err, ErrorLines({"startwright: a:\\STARTWR.REC is kept (" + kHeld +
-                                        "): the next run finishes what this one could not",
-                                    "startwright: a:\\STARTWR2.NEW is kept with it"}));
+  EXPECT_EQ(result.err,
+            ErrorLines({kKeptRecord, "startwright: a:\\STARTWR2.NEW is kept with it"}));
   bool record = false;
   FloppyEntries expected = kOldFloppy;
   expected["STARTWR2.NEW"] = kNewFloppy.at("CONFIG.SYS");
