@@ -328,11 +328,16 @@ void FloppyGuard::TellKept(std::string_view failed) {
   files_.ExplainFailure(dosfs::Action::kKeepRecord, failed);
   if (!dosfs::kSharedDrives) return;
   // What the record names that still stands stays with it, for the next
-  // run to put right.
+  // run to put right; an old file that could not be put back is told as
+  // such, since its boot file is missing until then.
   for (const ReplacedNames& names : record_.slot().files) {
+    const OnFloppy destination(names.destination);
     for (const std::string* name : {&names.fresh, &names.kept}) {
       const OnFloppy path(*name);
-      if (files_.ExistsExactly(path)) {
+      if (!files_.ExistsExactly(path)) continue;
+      if (name == &names.kept && names.replaces && !files_.ExistsExactly(destination)) {
+        files_.TellStaysAside(destination, path);
+      } else {
         files_.Tell(textio::Joined({"startwright: ", path.view(), " is kept with it"}));
       }
     }

@@ -371,6 +371,29 @@ TEST(FloppyGuard, AFinishingStepThatFailsKeepsTheRecord) {
   EXPECT_EQ(files.DriveContents('A'), Replaced(kOld));
 }
 
+TEST(FloppyGuard, AnUndoThatCannotRemoveOneTemporaryStillPutsBackBothOldFiles) {
+  // The system file's temporary can be neither put in place nor removed,
+  // as a file that another program holds: the start-up file's old file
+  // comes back all the same, and the temporary stays with the record.
+  FakeDosFiles files;
+  SetFloppy(files, kOld);
+  files.FaultsFor("a:\\startwr2.new").failing_rename = true;
+  files.FaultsFor("a:\\startwr2.new").failing_remove = true;
+  EXPECT_EQ(Replace(files), 255);
+  EXPECT_EQ(files.console_output(), "\r\n***Error writing file: a:\\config.sys***\r\n");
+  Floppy left = files.DriveContents('A');
+  ASSERT_EQ(left.erase("A:\\STARTWR.REC"), 1u);
+  Floppy expected = kOld;
+  expected["A:\\STARTWR2.NEW"] = "new config\r\n";
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(files.explained().back(),
+            std::make_pair(dosfs::Action::kKeepRecord, std::string("a:\\STARTWR2.NEW")));
+  EXPECT_EQ(files.told(), std::vector<std::string>{"startwright: a:\\STARTWR2.NEW is kept with it"});
+  files.FaultsFor("a:\\startwr2.new") = {};
+  EXPECT_EQ(TakeAndFail(files), 255);
+  EXPECT_EQ(files.DriveContents('A'), kOld);
+}
+
 // The sums a run gives the files it names, for a record made by hand.
 FileSum SumOf(const std::string& bytes) {
   textio::StreamSum sum;

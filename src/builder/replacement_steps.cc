@@ -43,7 +43,8 @@ std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, char which,
 }
 
 // The steps of finishing one record, each taken only where the files are
-// what the record says; the first refused step or stop ends them, a failed
+// what the record says; the first refused step or stop ends them (while
+// the swap is undone, a refused step ends only its boot file's), a failed
 // commit does not.
 class Finisher {
  public:
@@ -60,6 +61,7 @@ class Finisher {
       case Phase::kSwapping:
         // Newest first: the system file may be part-way, the start-up file whole.
         PutBack(slot_.files[1]);
+        NextFile();
         PutBack(slot_.files[0]);
         break;
       case Phase::kDone:
@@ -70,6 +72,9 @@ class Finisher {
         break;
     }
     Commit(kStartupFile.destination);
+    if (!refused_.path.empty() && finished_.result != Result::kStopped) {
+      finished_ = std::move(refused_);
+    }
     return finished_;
   }
 
@@ -87,6 +92,17 @@ class Finisher {
 
   void Fail(Result result, std::string_view path) {
     if (going()) finished_ = {result, std::string(path)};
+  }
+
+  // While the swap is undone, a refused step ends the steps of its boot
+  // file, not those of the other, whose old file still comes back: another
+  // program may hold one file a while, not the other, and the pair on the
+  // floppy is then as it was, but for what is left for the next run. The
+  // first refusal is what the finishing reports; a stop ends everything.
+  void NextFile() {
+    if (finished_.result != Result::kFailed) return;
+    if (refused_.path.empty()) refused_ = std::move(finished_);
+    finished_ = {};
   }
 
   bool Stands(std::string_view path) { return going() && files_.ExistsExactly(path); }
@@ -194,6 +210,7 @@ class Finisher {
   dosfs::DosFiles& files_;
   const RecordSlot& slot_;
   Finished finished_;
+  Finished refused_;  // the first refused step, where the steps went on past it
 };
 
 }  // namespace

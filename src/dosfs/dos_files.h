@@ -237,6 +237,14 @@ class DosFiles {
   // the platform has one.
   virtual void Tell(std::string_view line) { static_cast<void>(line); }
 
+  // Tells the user, where the platform has a place for it, that the old
+  // file of `destination` stays at `aside`, why (the last failure on
+  // `aside`), and that the next run puts it back.
+  virtual void TellStaysAside(std::string_view destination, std::string_view aside) {
+    static_cast<void>(destination);
+    static_cast<void>(aside);
+  }
+
  protected:
   explicit DosFiles(const Sizes& sizes) : sizes_(sizes) {}
 

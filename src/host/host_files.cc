@@ -31,6 +31,13 @@ void HostFiles::ActOnInterrupt() {
   system_.ExitAfterInterrupt();
 }
 
+void HostFiles::ActOnRefusalInterrupt() {
+  // A system may wait a moment for a file that another program holds
+  // before it refuses (Windows): an interrupt ends that wait, and ends the
+  // program here, not as the failure of a step.
+  ActOnInterrupt();
+}
+
 void HostFiles::NoteAmbiguity(std::string_view path, const Place& place) {
   if (place.also_matching.empty() || !ambiguities_noted_.insert(dosfs::UpperCaseName(path)).second) {
     return;
@@ -119,6 +126,7 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
   }
   std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, false, reason);
   if (!file) {
+    ActOnRefusalInterrupt();
     failures_.Note(path, fresh->place.host_path, std::move(reason));
     return kNoHandle;
   }
@@ -217,6 +225,7 @@ Handle HostFiles::CreateNew(std::string_view path) {
   // unless this invocation holds the drive's lock and made the file.
   if (!file || locked_.count(found->drive) == 0) found->drive->Forget();
   if (!file) {
+    ActOnRefusalInterrupt();
     failures_.Note(path, found->place.host_path, std::move(reason));
     return kNoHandle;
   }
@@ -309,6 +318,8 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
     reason = system_.ReasonFor(Trouble::kOtherDrive);
   } else if (source->drive->Move(source->place, target->place, reason)) {
     return true;
+  } else {
+    ActOnRefusalInterrupt();
   }
   failures_.Note(from, source->place.host_path, reason);
   failures_.Note(to, target->place.host_path, reason);
@@ -325,6 +336,7 @@ bool HostFiles::Remove(std::string_view path) {
   }
   std::string reason;
   if (found->drive->Remove(found->place, reason)) return true;
+  ActOnRefusalInterrupt();
   failures_.Note(path, found->place.host_path, std::move(reason));
   return false;
 }
@@ -409,6 +421,12 @@ dosfs::OwnerState HostFiles::JudgeOwner(std::string_view mark) {
 }
 
 void HostFiles::Tell(std::string_view line) { system_.WriteErrorLine(std::string(line)); }
+
+void HostFiles::TellStaysAside(std::string_view destination, std::string_view aside) {
+  system_.WriteErrorLine("startwright: " + std::string(destination) + " stays at " +
+                         std::string(aside) + " (" + failures_.ReasonFor(aside) +
+                         "): the next run puts it back");
+}
 
 void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
   if (failed == dosfs::Action::kTold) return;

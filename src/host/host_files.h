@@ -62,6 +62,7 @@ class HostFiles : public dosfs::DosFiles {
   dosfs::OwnerState JudgeOwner(std::string_view mark) override;
   void ExplainFailure(dosfs::Action failed, std::string_view path) override;
   void Tell(std::string_view line) override;
+  void TellStaysAside(std::string_view destination, std::string_view aside) override;
 
  private:
   struct Located {
@@ -85,6 +86,8 @@ class HostFiles : public dosfs::DosFiles {
   std::optional<Located> Resolve(std::string_view path, Lookup lookup = Lookup::kNoted);
   void NoteAmbiguity(std::string_view path, const Place& place);
   void ActOnInterrupt();
+  // Acts on an interrupt that came while a create, rename or removal waited.
+  void ActOnRefusalInterrupt();
   // The open file or console channel behind `handle`, or nullptr.
   OpenFile* Find(dosfs::Handle handle);
   dosfs::Handle Add(OpenFile file);

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <iterator>
 
+#include "dosfs/program_end.h"
+#include "windows/held_file_retries.h"
 #include "windows/windows_paths.h"
 #include "windows/windows_process.h"
 #include "windows/windows_text.h"
@@ -52,6 +54,36 @@ bool MayWait(HANDLE handle) { return ::GetFileType(handle) != FILE_TYPE_DISK; }
 // that handle, not that the device failed.
 bool CannotCommit(DWORD error) {
   return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
+
+// Whether the entry at `path` is read-only: Windows refuses to remove it as
+// access denied, as it refuses a file that another program holds.
+bool IsReadOnly(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Waits between the tries of a call that another program's hold refused;
+// false when an interrupt ended the wait (or had come before it), which the
+// caller's file service then acts on. Where the program may not act on one
+// now (its end is under way), the wait is whole.
+bool WaitForHeldFile(int milliseconds) {
+  const DWORD wait = static_cast<DWORD>(milliseconds);
+  if (!dosfs::ProgramEnd::may_interrupt()) {
+    ::Sleep(wait);
+    return true;
+  }
+  return ::WaitForSingleObject(InterruptEvent(), wait) != WAIT_OBJECT_0;
+}
+
+// Makes a create, rename or removal of the file at `path`, tried again while
+// another program holds the file (held_file_retries.h). `call` returns
+// whether it went through; the result is 0 or Windows' last error.
+template <typename Call>
+DWORD WhileHeld(const std::wstring& path, Call call) {
+  return TryWhileHeld([&]() -> unsigned long { return call() ? 0 : ::GetLastError(); },
+                      [&](unsigned long error) { return RefusedWhileHeld(error, IsReadOnly(path)); },
+                      WaitForHeldFile);
 }
 
 bool IsFolder(const std::string& path) {
@@ -238,12 +270,16 @@ std::optional<SystemHandle> WindowsSystem::CreateExclusively(const std::string& 
                                                              const host::Entry& replaced,
                                                              std::string& reason) {
   DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | (replaced.kept_mode & kKeptAttributes);
+  const std::wstring api_path = ApiPath(path);
   // Others may read it meanwhile, and it can be removed while it is open.
-  HANDLE file = ::CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
-                              nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    reason = ErrorText(::GetLastError());
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const DWORD error = WhileHeld(api_path, [&] {
+    file = ::CreateFileW(api_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, attributes, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (error != 0) {
+    reason = ErrorText(error);
     return std::nullopt;
   }
   return AsSystemHandle(file);
@@ -373,10 +409,13 @@ bool WindowsSystem::Rename(const std::string& from, const std::string& to, std::
   // link is moved as the link. Write-through: the move is on the disk when
   // the call returns, where the file system can tell (CommitFolder does the
   // rest).
-  if (::MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  reason = ErrorText(::GetLastError());
+  const std::wstring api_from = ApiPath(from);
+  const std::wstring api_to = ApiPath(to);
+  const DWORD error = WhileHeld(api_from, [&] {
+    return ::MoveFileExW(api_from.c_str(), api_to.c_str(), MOVEFILE_WRITE_THROUGH);
+  });
+  if (error == 0) return true;
+  reason = ErrorText(error);
   return false;
 }
 
@@ -388,10 +427,11 @@ bool WindowsSystem::Remove(const std::string& path, std::string& reason) {
   bool folder_link = attributes != INVALID_FILE_ATTRIBUTES &&
                      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (folder_link ? ::RemoveDirectoryW(api_path.c_str()) : ::DeleteFileW(api_path.c_str())) {
-    return true;
-  }
-  reason = ErrorText(::GetLastError());
+  const DWORD error = WhileHeld(api_path, [&] {
+    return folder_link ? ::RemoveDirectoryW(api_path.c_str()) : ::DeleteFileW(api_path.c_str());
+  });
+  if (error == 0) return true;
+  reason = ErrorText(error);
   return false;
 }
 

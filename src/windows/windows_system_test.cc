@@ -670,6 +670,79 @@ TEST(WindowsSystem, TextForTheUserGoesToAPipeAsUtf8) {
   EXPECT_FALSE(system.WriteStandardOutput(text));
 }
 
+// Another program holding `path` open for reading, sharing `share`, from
+// the object's making until `milliseconds` later (or its end, for -1).
+class HeldBySomeoneElse {
+ public:
+  HeldBySomeoneElse(const std::string& path, DWORD share, int milliseconds)
+      : held_(::CreateFileW(ApiPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (milliseconds >= 0) {
+      letting_go_ = std::thread([this, milliseconds] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        LetGo();
+      });
+    }
+  }
+  ~HeldBySomeoneElse() {
+    if (letting_go_.joinable()) letting_go_.join();
+    LetGo();
+  }
+  HeldBySomeoneElse(const HeldBySomeoneElse&) = delete;
+  HeldBySomeoneElse& operator=(const HeldBySomeoneElse&) = delete;
+
+  bool held() const { return held_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  void LetGo() {
+    HANDLE held = held_.exchange(INVALID_HANDLE_VALUE);
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+  }
+
+  std::atomic<HANDLE> held_;
+  std::thread letting_go_;
+};
+
+TEST(WindowsSystem, AFileAnotherProgramHoldsIsWaitedForUntilTheRetriesAreSpent) {
+  WindowsSystem system;
+  ScopedTempDir dir;
+  const std::string held = system.JoinPath(dir.path().string(), "STARTWR1.OLD");
+  const std::string other = system.JoinPath(dir.path().string(), "AUTOEXEC.BAT");
+  struct Case {
+    const char* name;
+    DWORD share;
+    int held_for;  // milliseconds, or -1: past the retries
+    bool (*call)(WindowsSystem& system, const std::string& held, const std::string& other,
+                 std::string& reason);
+    bool done;
+  };
+  auto remove = [](WindowsSystem& system, const std::string& held, const std::string&,
+                   std::string& reason) { return system.Remove(held, reason); };
+  auto rename = [](WindowsSystem& system, const std::string& held, const std::string& other,
+                   std::string& reason) { return system.Rename(held, other, reason); };
+  const Case cases[] = {
+      {"removed, held a moment", FILE_SHARE_READ, 100, remove, true},
+      {"removed, held a moment sharing writes", FILE_SHARE_READ | FILE_SHARE_WRITE, 400, remove,
+       true},
+      {"renamed, held a moment", FILE_SHARE_READ, 100, rename, true},
+      {"removed, held past the retries", FILE_SHARE_READ, -1, remove, false},
+      {"renamed, held past the retries", FILE_SHARE_READ | FILE_SHARE_WRITE, -1, rename, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CreateEmpty(system, held)) << c.name;
+    std::string reason;
+    {
+      HeldBySomeoneElse holder(held, c.share, c.held_for);
+      ASSERT_TRUE(holder.held()) << c.name;
+      EXPECT_EQ(c.call(system, held, other, reason), c.done) << c.name << ": " << reason;
+    }
+    EXPECT_EQ(reason, c.done ? "" : ErrorText(ERROR_SHARING_VIOLATION)) << c.name;
+    EXPECT_EQ(system.PathExists(held), !c.done) << c.name;
+    system.Remove(held, reason);
+    system.Remove(other, reason);
+  }
+}
+
 // What the floppy guard does when the program ends, reduced to one step:
 // it removes the fresh file, and says on standard error that it did (the
 // interrupt tests run in a child process, which the interrupt ends).
@@ -756,6 +829,24 @@ TEST_F(WindowsFilesTest, AnInterruptEndsAWaitForTheConsole) {
         testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file")
         << (which == STD_INPUT_HANDLE ? "input" : "output");
   }
+}
+
+TEST_F(WindowsFilesTest, AnInterruptEndsAWaitForAHeldFileAndTheCleanupRuns) {
+  // Let go before the retries are spent: only an interrupt that ends the
+  // waits, and is acted on at once, keeps the removal from going through.
+  ASSERT_TRUE(CreateEmpty(system_, OnDrive('A', "STARTWR1.OLD")));
+  EXPECT_EXIT(
+      {
+        dosfs::ProgramEnd end(system_);
+        RemovingCleanup cleanup(*files_, dir_);
+        HeldBySomeoneElse holder(OnDrive('A', "STARTWR1.OLD"), FILE_SHARE_READ, 400);
+        ControlCDuring([&] {
+          const bool removed = files_->Remove("a:\\STARTWR1.OLD");
+          std::fprintf(stderr, "went on, removed: %d\n", removed);
+        });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(kControlExit), "cleanup removed the fresh file");
 }
 
 TEST(WindowsSystem, AReadLeftByAnInterruptIsWaitedForWhenAskedAgain) {

@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <memory>
+#include <thread>
 
 #include "builder/record_format.h"
 #include "expected_console.h"
+#include "file_holder.h"
 #include "host/command_line.h"
 #include "host/owner_mark.h"
 #include "test_machine.h"
@@ -377,6 +382,228 @@ TEST(WindowsBuild, ARunKilledWhileItWritesIsFinishedByTheNextOne) {
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
   }
+}
+
+// Standard error as the tests expect it: each line, and its line break.
+std::string ErrorLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Wine's words for a file that another program holds without sharing what
+// is asked of it.
+const std::string kHeld = "Sharing violation.";
+// What a run that leaves its record for a held file says of the record.
+const std::string kKeptRecord = "startwright: a:\\STARTWR.REC is kept (" + kHeld +
+                                "): the next run finishes what this one could not";
+
+// The floppy folder without the record, which names the process that made
+// it; and whether the record was there.
+FloppyEntries WithoutRecord(FloppyEntries entries, bool& record) {
+  record = entries.erase("STARTWR.REC") == 1;
+  return entries;
+}
+
+TEST(WindowsBuild, AFileAnotherProgramHoldsAMomentIsWaitedFor) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  const std::string program = std::getenv("STARTWRIGHT_TEST_PROGRAM");
+  // Held from the moment it appears, with reading (1) or reading and
+  // writing (3) shared, never deletion; let go 50 or 400 ms later, within
+  // the program's retries.
+  for (const char* name : {"STARTWR1.NEW", "STARTWR2.NEW", "STARTWR1.OLD", "STARTWR2.OLD"}) {
+    for (int share : {1, 3}) {
+      for (int milliseconds : {50, 400}) {
+        SCOPED_TRACE(std::string(name) + ", share mode " + std::to_string(share) + ", " +
+                     std::to_string(milliseconds) + " ms");
+        Machine machine;
+        machine.WriteOldFloppy();
+        FileHolder holder(program, AsProgramSeesIt(machine.Path("a")) + "\\" + name, share);
+        ASSERT_TRUE(holder.started()) << "hold_file.exe beside " << program;
+        std::thread letting_go([&] {
+          if (holder.WaitUntilHeld(60)) ::usleep(milliseconds * 1000);
+          holder.LetGo();
+        });
+        ProcessResult result = machine.Run("n\nn\n2\n");
+        letting_go.join();
+        EXPECT_EQ(holder.Finish(), 0) << "the file was never held";
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, kQuestions + kWritingBoth);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+      }
+    }
+  }
+}
+
+TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPutsRight) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  const std::string program = std::getenv("STARTWRIGHT_TEST_PROGRAM");
+  // The new boot files, at their temporaries' names.
+  const std::string kNewStartup = kNewFloppy.at("AUTOEXEC.BAT");
+  const std::string kNewSystem = kNewFloppy.at("CONFIG.SYS");
+  struct Case {
+    const char* name;
+    std::vector<const char*> held;  // held until the run has ended
+    int status;
+    std::string out;
+    // The lines on standard error, with HOST for the floppy folder as the
+    // program sees it.
+    std::vector<std::string> err;
+    FloppyEntries floppy;  // without the record, which stays where anything is left
+  } cases[] = {
+      {"the start-up file's temporary",
+       {"STARTWR1.NEW"},
+       255,
+       kQuestions + kWritingBoth + expected::WriteError("a:\\autoexec.bat"),
+       {"startwright: cannot write a:\\autoexec.bat (HOST\\AUTOEXEC.BAT): " + kHeld,
+        kKeptRecord,
+        "startwright: a:\\STARTWR1.NEW is kept with it"},
+       [&] {
+         FloppyEntries floppy = kOldFloppy;
+         floppy["STARTWR1.NEW"] = kNewStartup;
+         return floppy;
+       }()},
+      {"the system file's temporary",
+       {"STARTWR2.NEW"},
+       255,
+       kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"),
+       {"startwright: cannot write a:\\config.sys (HOST\\config.sys): " + kHeld, kKeptRecord,
+        "startwright: a:\\STARTWR2.NEW is kept with it"},
+       [&] {
+         FloppyEntries floppy = kOldFloppy;
+         floppy["STARTWR2.NEW"] = kNewSystem;
+         return floppy;
+       }()},
+      // Once both new files stand, the run goes forward.
+      {"the old start-up file",
+       {"STARTWR1.OLD"},
+       0,
+       kQuestions + kWritingBoth,
+       {"startwright: cannot remove a:\\STARTWR1.OLD (HOST\\STARTWR1.OLD): " + kHeld +
+            "; the next run removes it",
+        kKeptRecord},
+       [&] {
+         FloppyEntries floppy = kNewFloppy;
+         floppy["STARTWR1.OLD"] = kOldFloppy.at("AUTOEXEC.BAT");
+         return floppy;
+       }()},
+      {"the old system file",
+       {"STARTWR2.OLD"},
+       0,
+       kQuestions + kWritingBoth,
+       {"startwright: cannot remove a:\\STARTWR2.OLD (HOST\\STARTWR2.OLD): " + kHeld +
+            "; the next run removes it",
+        kKeptRecord},
+       [&] {
+         FloppyEntries floppy = kNewFloppy;
+         floppy["STARTWR2.OLD"] = kOldFloppy.at("CONFIG.SYS");
+         return floppy;
+       }()},
+      // The undo cannot put an old file back: it stays aside, and its boot
+      // file is missing until the next run.
+      {"the system file's temporary and its old file",
+       {"STARTWR2.NEW", "STARTWR2.OLD"},
+       255,
+       kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"),
+       {"startwright: cannot write a:\\config.sys (HOST\\config.sys): " + kHeld, kKeptRecord,
+        "startwright: a:\\STARTWR2.NEW is kept with it",
+        "startwright: a:\\config.sys stays at a:\\STARTWR2.OLD (" + kHeld +
+            "): the next run puts it back"},
+       [&] {
+         FloppyEntries floppy = kOldFloppy;
+         floppy.erase("CONFIG.SYS");
+         floppy["STARTWR2.OLD"] = kOldFloppy.at("CONFIG.SYS");
+         floppy["STARTWR2.NEW"] = kNewSystem;
+         return floppy;
+       }()},
+      {"the system file's temporary and the old start-up file",
+       {"STARTWR2.NEW", "STARTWR1.OLD"},
+       255,
+       kQuestions + kWritingBoth + expected::WriteError("a:\\config.sys"),
+       {"startwright: cannot write a:\\config.sys (HOST\\config.sys): " + kHeld,
+        kKeptRecord,
+        "startwright: a:\\STARTWR1.NEW is kept with it",
+        "startwright: a:\\AUTOEXEC.BAT stays at a:\\STARTWR1.OLD (" + kHeld +
+            "): the next run puts it back",
+        "startwright: a:\\STARTWR2.NEW is kept with it"},
+       [&] {
+         FloppyEntries floppy = kOldFloppy;
+         floppy.erase("AUTOEXEC.BAT");
+         floppy["STARTWR1.OLD"] = kOldFloppy.at("AUTOEXEC.BAT");
+         floppy["STARTWR1.NEW"] = kNewStartup;
+         floppy["STARTWR2.NEW"] = kNewSystem;
+         return floppy;
+       }()},
+  };
+  for (const Case& c : cases) {
+    for (int share : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", share mode " + std::to_string(share));
+      Machine machine;
+      machine.WriteOldFloppy();
+      const std::string host = AsProgramSeesIt(machine.Path("a"));
+      std::vector<std::unique_ptr<FileHolder>> holders;
+      for (const char* name : c.held) {
+        holders.push_back(std::make_unique<FileHolder>(program, host + "\\" + name, share));
+        ASSERT_TRUE(holders.back()->started()) << "hold_file.exe beside " << program;
+      }
+      ProcessResult result = machine.Run("n\nn\n2\n");
+      for (const auto& holder : holders) {
+        EXPECT_EQ(holder->Finish(), 0) << "a file was never held";
+      }
+      std::vector<std::string> err;
+      for (std::string line : c.err) {
+        for (std::size_t at; (at = line.find("HOST")) != std::string::npos;) {
+          line.replace(at, 4, host);
+        }
+        err.push_back(line);
+      }
+      bool record = false;
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, ErrorLines(err));
+      EXPECT_EQ(WithoutRecord(machine.FloppyFolder(), record), c.floppy);
+      EXPECT_TRUE(record);
+      // Without the hold, the next run puts right what was left, then
+      // makes its own pair.
+      ProcessResult next = machine.Run("n\nn\n2\n");
+      EXPECT_EQ(next.status, 0);
+      EXPECT_EQ(next.out, kQuestions + kWritingBoth);
+      EXPECT_EQ(next.err, "");
+      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+    }
+  }
+}
+
+TEST(WindowsBuild, CtrlCWhileAHeldFileIsWaitedForEndsTheWaitAndTheUndoRuns) {
+  ONLY_FOR_THE_WINDOWS_BUILD();
+  const std::string program = std::getenv("STARTWRIGHT_TEST_PROGRAM");
+  Machine machine;
+  machine.WriteOldFloppy();
+  const std::string host = AsProgramSeesIt(machine.Path("a"));
+  FileHolder holder(program, host + "\\STARTWR2.NEW", 1);
+  ASSERT_TRUE(holder.started()) << "hold_file.exe beside " << program;
+  // The old system file goes aside just before its temporary, which is
+  // held, is to take its place: Ctrl-C comes a moment into the waits that
+  // follow. Were the waits not ended, the step would be reported failed.
+  const fs::path aside = machine.Path("a/STARTWR2.OLD");
+  std::optional<std::chrono::steady_clock::time_point> seen;
+  ProcessResult result = machine.Run(
+      "n\nn\n2\n", {},
+      {.seconds = 30, .signal_number = SIGINT, .signal_when = [&](const ProcessResult&) {
+         if (!seen && fs::exists(aside)) seen = std::chrono::steady_clock::now();
+         return seen && std::chrono::steady_clock::now() - *seen > std::chrono::milliseconds(100);
+       }});
+  EXPECT_EQ(holder.Finish(), 0) << "the file was never held";
+  EXPECT_EQ(result.status, 0xC000013A & 0xFF);
+  EXPECT_EQ(result.out, kQuestions + kWritingBoth);
+  EXPECT_EQ(result.err,
+            ErrorLines({kKeptRecord, "startwright: a:\\STARTWR2.NEW is kept with it"}));
+  bool record = false;
+  FloppyEntries expected = kOldFloppy;
+  expected["STARTWR2.NEW"] = kNewFloppy.at("CONFIG.SYS");
+  EXPECT_EQ(WithoutRecord(machine.FloppyFolder(), record), expected);
+  EXPECT_TRUE(record);
 }
 
 }  // namespace
