@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "program_under_test.h"
+
 FileHolder::FileHolder(const std::string& program, const std::string& windows_path,
                        int share_mode) {
   const std::string helper =
       (std::filesystem::path(program).parent_path() / "hold_file.exe").string();
   const std::string share = std::to_string(share_mode);
+  const std::string loader = WineLoader();
   // Close-on-exec: the program under test and other holders started later
   // must not keep this one's input open.
   int in[2], out[2];
@@ -22,7 +25,7 @@ FileHolder::FileHolder(const std::string& program, const std::string& windows_pa
   if (pid_ == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    std::vector<char*> argv = {const_cast<char*>("/usr/bin/wine"),
+    std::vector<char*> argv = {const_cast<char*>(loader.c_str()),
                                const_cast<char*>(helper.c_str()),
                                const_cast<char*>(windows_path.c_str()),
                                const_cast<char*>(share.c_str()), nullptr};
