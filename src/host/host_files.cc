@@ -16,6 +16,13 @@ using Status = Place::Status;
 
 bool Interruptible() { return dosfs::ProgramEnd::may_interrupt(); }
 
+// Host names as a line lists them: "A, B, C".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string listed;
+  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+  return listed;
+}
+
 }  // namespace
 
 HostFiles::HostFiles(Drives drives, HostSystem& system)
@@ -42,10 +49,8 @@ void HostFiles::NoteAmbiguity(std::string_view path, const Place& place) {
   if (place.also_matching.empty() || !ambiguities_noted_.insert(dosfs::UpperCaseName(path)).second) {
     return;
   }
-  std::string others;
-  for (const std::string& other : place.also_matching) others += (others.empty() ? "" : ", ") + other;
   system_.WriteErrorLine("startwright: " + std::string(path) + " matches more than one file; using " +
-                         place.host_path + ", not " + others);
+                         place.host_path + ", not " + Listed(place.also_matching));
 }
 
 std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, Lookup lookup) {
@@ -267,10 +272,8 @@ bool HostFiles::MatchesOneEntry(std::string_view path) {
   std::vector<std::string> names = found->place.also_matching;
   names.push_back(found->place.name);
   std::sort(names.begin(), names.end());
-  std::string listed;
-  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
   system_.WriteErrorLine("startwright: " + std::string(path) + " matches more than one file (" +
-                         listed + "): keep one");
+                         Listed(names) + "): keep one");
   return false;
 }
 

@@ -251,6 +251,15 @@ TEST(WindowsBuild, CtrlCWhileAnAnswerIsAwaitedEndsTheProgramAndTouchesNothing) {
   EXPECT_EQ(left, (std::vector<std::string>{"AUTOEXEC.BAT", "CONFIG.SYS"}));
 }
 
+// A run that replaced the pair: the questions, both files written, nothing
+// on standard error, and the new pair beside the user's file, nothing else.
+void ExpectNewPair(const ProcessResult& result, const Machine& machine) {
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kQuestions + kWritingBoth);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+}
+
 // The computer's name as Wine gives it to Windows programs: the Unix host
 // name up to its first dot.
 std::string WineHostName() {
@@ -293,10 +302,7 @@ TEST(WindowsBuild, ARecordIsFinishedOnlyWhenItsRunWasOfThisComputerAndHasEnded) 
     const FloppyEntries before = machine.FloppyFolder();
     ProcessResult result = machine.Run("n\nn\n2\n");
     if (c.finished) {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-      EXPECT_EQ(result.err, "");
-      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+      ExpectNewPair(result, machine);
       continue;
     }
     EXPECT_EQ(result.status, 255);
@@ -377,10 +383,7 @@ TEST(WindowsBuild, ARunKilledWhileItWritesIsFinishedByTheNextOne) {
     fs::copy_file(plain.Path("c/Config.Sys"), machine.Path("c/Config.Sys"),
                   fs::copy_options::overwrite_existing);
     ProcessResult next = machine.Run("n\nn\n2\n");
-    EXPECT_EQ(next.status, 0);
-    EXPECT_EQ(next.out, kQuestions + kWritingBoth);
-    EXPECT_EQ(next.err, "");
-    EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+    ExpectNewPair(next, machine);
   }
 }
 
@@ -427,10 +430,7 @@ TEST(WindowsBuild, AFileAnotherProgramHoldsAMomentIsWaitedFor) {
         ProcessResult result = machine.Run("n\nn\n2\n");
         letting_go.join();
         EXPECT_EQ(holder.Finish(), 0) << "the file was never held";
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, kQuestions + kWritingBoth);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+        ExpectNewPair(result, machine);
       }
     }
   }
@@ -567,10 +567,7 @@ TEST(WindowsBuild, AFileHeldPastTheRetriesLeavesTheOldPairOrSaysWhatTheNextRunPu
       // Without the hold, the next run puts right what was left, then
       // makes its own pair.
       ProcessResult next = machine.Run("n\nn\n2\n");
-      EXPECT_EQ(next.status, 0);
-      EXPECT_EQ(next.out, kQuestions + kWritingBoth);
-      EXPECT_EQ(next.err, "");
-      EXPECT_EQ(machine.FloppyFolder(), kNewFloppy);
+      ExpectNewPair(next, machine);
     }
   }
 }
