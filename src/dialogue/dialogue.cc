@@ -8,6 +8,7 @@
 #include "builder/boot_file_run.h"
 #include "builder/floppy_guard.h"
 #include "dialogue/console_reads.h"
+#include "dialogue/game_menu.h"
 #include "dosfs/program_end.h"
 #include "textio/input_stream.h"
 #include "textio/memory_report.h"
@@ -28,18 +29,6 @@ constexpr std::array<std::string_view, 5> kCdRomQuestion = {
     "\n prevent you from getting enough conventional memory for certain games.",
     "\n Please consult your manual to view the requirements for the program you",
     "\n wish to run) :>",
-};
-
-constexpr std::array<std::string_view, 9> kMenuRows = {
-    "\n 1.  Zandor Run or other protected mode game",
-    "\n 2.  Quellwing 4.2, Quellwing Prime, Tarsk 61, or Vesper",
-    "\n 3.  Borvo: Grey Halls or Borvo: Second Wave",
-    "\n 4.  Tamsk Ascendant",
-    "\n 5.  Gyre of Nolt or Velin Watch",
-    "\n 6.  Pimlo Circuit III",
-    "\n 7.  Dorra Vale 96 ",
-    "\n 8.  Nerru Gate ",
-    "\n 9.  Gostar, Hollin Reach 3100, or Marl Deep 3150 ",
 };
 
 constexpr std::array<std::string_view, 5> kMenuWarning = {
@@ -71,9 +60,25 @@ void ShowMenu(OutputStream& console) {
 
 bool IsYes(char answer) { return answer == 'y' || answer == 'Y'; }
 
-// Asks the three questions. Unreadable answers count as no; a menu choice
+void TakeAnswer(textio::InputStream& keyboard, const std::optional<char>& given, char& answer) {
+  if (given) {
+    answer = *given;
+  } else {
+    ReadAnswer(keyboard, answer);
+  }
+}
+
+bool TakeNumber(textio::InputStream& keyboard, const std::optional<std::int16_t>& given,
+                std::int16_t& number) {
+  if (!given) return ReadNumber(keyboard, number);
+  number = *given;
+  return true;
+}
+
+// Asks the three questions, taking the answers given in place of reads. Unreadable answers count as no; a menu choice
 // that cannot be read or has no row ends the program with its report.
-builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboard) {
+builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboard,
+                             const GivenAnswers& given) {
   char windows95_answer = 'n';
   char cd_rom_answer = 'n';
   std::int16_t menu_choice = 0;
@@ -82,15 +87,15 @@ builder::Answers AskQuestions(OutputStream& console, textio::InputStream& keyboa
   ShowBanner(console);
   console.Write("\nIs Windows 95 installed on this machine (y/n)? ");
   console.EndGathering();
-  ReadAnswer(keyboard, windows95_answer);
+  TakeAnswer(keyboard, given.windows95, windows95_answer);
   console.StartGathering();
   WriteAll(console, kCdRomQuestion);
   console.EndGathering();
-  ReadAnswer(keyboard, cd_rom_answer);
+  TakeAnswer(keyboard, given.cd_rom, cd_rom_answer);
   console.StartGathering();
   ShowMenu(console);
   console.EndGathering();
-  if (!ReadNumber(keyboard, menu_choice) || menu_choice < 1 || menu_choice > 9) {
+  if (!TakeNumber(keyboard, given.game, menu_choice) || menu_choice < 1 || menu_choice > 9) {
     textio::ReportProblem(console, "Invalid choice: enter a number from 1 to 9");
   }
   return {IsYes(windows95_answer), IsYes(cd_rom_answer), menu_choice};
@@ -105,14 +110,14 @@ void AnnounceBootFile(OutputStream& console, const builder::BootFile& file) {
 
 }  // namespace
 
-void RunStartwright(dosfs::DosFiles& files) {
+void RunStartwright(dosfs::DosFiles& files, const GivenAnswers& given) {
   OutputStream console = OutputStream::StandardOutput(files);
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
   textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
   builder::FloppyGuard guard(files, console);
   builder::WordListShelf lists(files, console);
 
-  builder::Answers answers = AskQuestions(console, keyboard);
+  builder::Answers answers = AskQuestions(console, keyboard, given);
   AnnounceBootFile(console, builder::kStartupFile);
   // Only the system file's menu flag decides the warning.
   builder::BuildBootFile(files, console, guard, lists, builder::kStartupFile, answers);

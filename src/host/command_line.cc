@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dialogue/game_menu.h"
 
 namespace host {
 
@@ -29,17 +30,84 @@ std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) 
   return std::nullopt;
 }
 
-// Reads one option, and its value from the next argument where it takes
-// one; says what is wrong with it, if anything.
-std::optional<std::string> ReadOption(const std::vector<std::string>& arguments, std::size_t& i,
-                                      LaunchRequest& request, bool& help, bool& version) {
-  std::string_view argument = arguments[i];
-  std::string_view name = argument.substr(0, argument.find('='));
-  if (argument == "--help" || argument == "-h") return help = true, std::nullopt;
-  if (argument == "--version") return version = true, std::nullopt;
-  if (name != "--drive" && name != "--data") {
-    return "unknown option '" + std::string(argument) + "' (try --help)";
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return lower;
+}
+
+// "yes" or "no", or their first letters, in any case, as 'y' or 'n'.
+std::optional<std::string> ReadYesNo(std::string_view name, const std::string& value,
+                                     std::optional<char>& answer) {
+  if (answer) return std::string(name) + " given twice";
+  std::string lower = Lower(value);
+  if (lower == "yes" || lower == "y") {
+    answer = 'y';
+  } else if (lower == "no" || lower == "n") {
+    answer = 'n';
+  } else {
+    return std::string(name) + " takes yes or no, not '" + value + "'";
+  }
+  return std::nullopt;
+}
+
+// A decimal number of a menu row.
+std::optional<std::string> ReadGame(const std::string& value, std::optional<std::int16_t>& game) {
+  if (game) return std::string("--game given twice");
+  std::size_t first = value.find_first_not_of('0');
+  bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || first == std::string::npos || value.size() - first != 1) {
+    return "--game takes a number from 1 to 9, not '" + value + "'";
+  }
+  game = static_cast<std::int16_t>(value[first] - '0');
+  return std::nullopt;
+}
+
+// Takes the value of the option `name`: `value` as read, or one from the
+// command line where it was not given with '='.
+std::optional<std::string> UseValue(std::string_view name, const std::string& value,
+                                    LaunchRequest& request) {
+  dialogue::GivenAnswers& answers = request.answers;
+  if (name == "--drive") return AddDrive(value, request.drives);
+  if (name == "--windows95") return ReadYesNo(name, value, answers.windows95);
+  if (name == "--cd-rom") return ReadYesNo(name, value, answers.cd_rom);
+  if (name == "--game") return ReadGame(value, answers.game);
+  if (value.empty()) return "--data needs a folder";
+  request.drives.current_folder = value;
+  return std::nullopt;
+}
+
+bool TakesValue(std::string_view name) {
+  return name == "--drive" || name == "--data" || name == "--windows95" || name == "--cd-rom" ||
+         name == "--game";
+}
+
+struct Flags {
+  bool help = false;
+  bool version = false;
+  bool list_games = false;
+  bool options_ended = false;
+};
+
+// Reads one argument, and the option's value from the next argument where
+// it takes one; says what is wrong with it, if anything.
+std::optional<std::string> ReadOption(const std::vector<std::string>& arguments, std::size_t& i,
+                                      HelpSpelling help_spelling, LaunchRequest& request,
+                                      Flags& flags) {
+  std::string_view argument = arguments[i];
+  if (flags.options_ended) {
+    return "unexpected operand '" + std::string(argument) + "' (try --help)";
+  }
+  std::string_view name = argument.substr(0, argument.find('='));
+  if (argument == "--") return flags.options_ended = true, std::nullopt;
+  if (argument == "--help" || argument == "-h" || (help_spelling.slash_question && argument == "/?")) {
+    return flags.help = true, std::nullopt;
+  }
+  if (argument == "--version") return flags.version = true, std::nullopt;
+  if (argument == "--list-games") return flags.list_games = true, std::nullopt;
+  if (!TakesValue(name)) return "unknown option '" + std::string(argument) + "' (try --help)";
   std::string value;
   if (name.size() < argument.size()) {
     value = argument.substr(name.size() + 1);
@@ -48,10 +116,7 @@ std::optional<std::string> ReadOption(const std::vector<std::string>& arguments,
   } else {
     return std::string(name) + " needs a value (try --help)";
   }
-  if (name == "--drive") return AddDrive(value, request.drives);
-  if (value.empty()) return "--data needs a folder";
-  request.drives.current_folder = value;
-  return std::nullopt;
+  return UseValue(name, value, request);
 }
 
 std::optional<std::string> NotAFolder(const std::string& what, const std::string& folder,
@@ -75,20 +140,29 @@ std::optional<std::string> SameDrive(const std::optional<Identity>& first,
 }  // namespace
 
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments,
-                                   const std::string& default_data_folder) {
+                                   const std::string& default_data_folder,
+                                   HelpSpelling help_spelling) {
   LaunchRequest request;
   request.drives.current_folder = default_data_folder;
-  bool help = false, version = false;
+  Flags flags;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (std::optional<std::string> problem = ReadOption(arguments, i, request, help, version)) {
+    if (std::optional<std::string> problem =
+            ReadOption(arguments, i, help_spelling, request, flags)) {
       request.action = Action::kBadUsage;
       request.problem = std::move(*problem);
       return request;
     }
   }
-  if (help) request.action = Action::kHelp;
-  else if (version) request.action = Action::kVersion;
+  if (flags.help) request.action = Action::kHelp;
+  else if (flags.version) request.action = Action::kVersion;
+  else if (flags.list_games) request.action = Action::kListGames;
   return request;
+}
+
+std::string GameListText() {
+  std::string text;
+  for (std::string_view row : dialogue::kMenuRows) text.append(row.substr(1)).append("\n");
+  return text;
 }
 
 std::optional<std::string> FolderProblem(const DriveMap& drives, HostSystem& system) {
@@ -132,7 +206,9 @@ std::optional<std::string> DeviceProblem(const DriveMap& drives, const HostSyste
 
 std::string UsageText(const std::string& default_data_folder) {
   return "Usage: startwright --drive c=FOLDER --drive a=FOLDER [--drive LETTER=FOLDER]...\n"
-         "                  [--data FOLDER]\n"
+         "                  [--data FOLDER] [--windows95=yes|no] [--cd-rom=yes|no]\n"
+         "                  [--game=N]\n"
+         "       startwright --list-games\n"
          "\n"
          "Writes a:\\autoexec.bat and a:\\config.sys for a game boot floppy from the\n"
          "section file and word lists and the machine's own c:\\autoexec.bat and\n"
@@ -146,8 +222,15 @@ std::string UsageText(const std::string& default_data_folder) {
          "  --data FOLDER          the folder holding boot.dat, include.lst, remove.lst\n"
          "                         and remove2.lst (the DOS current directory); default:\n"
          "                         " + default_data_folder + "\n"
+         "  --windows95=yes|no     answer the first question (also y or n, any case)\n"
+         "  --cd-rom=yes|no        answer the second question (CD-ROM drivers)\n"
+         "  --game=N               answer the menu: N is a game's number, 1 to 9\n"
+         "                         An answer given so is not read from standard input;\n"
+         "                         its question is still shown.\n"
+         "  --list-games           show the menu's games and their numbers\n"
          "  -h, --help             show this text\n"
          "  --version              show the version and the licence\n"
+         "  --                     end the options\n"
          "\n"
          "Names are matched case-insensitively in each folder. A run that fails leaves\n"
          "the floppy as it was.\n"

@@ -123,6 +123,8 @@ class HostSystem : public dosfs::ProcessExit {
   // is refused rather than one of them chosen: Windows programs take a
   // name for one file, and cannot tell which of such entries they get.
   virtual bool RefusesCaseTwins() const { return false; }
+  // Whether "/?" asks for help, as it does of every Windows program.
+  virtual bool TakesSlashHelp() const { return false; }
   // The full path of the running program's file, or empty where it cannot
   // be told; `argv0` is what the program was started as.
   virtual std::string RunningProgramPath(const char* argv0) const = 0;

@@ -13,7 +13,8 @@ namespace host {
 
 namespace {
 
-// --help and --version are output like any other: a failed write fails.
+// --help, --version and --list-games are output like any other: a failed
+// write fails.
 int Show(const std::string& text, HostSystem& system) {
   if (system.WriteStandardOutput(text)) return 0;
   system.WriteErrorLine("startwright: cannot write to standard output");
@@ -35,13 +36,16 @@ int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSys
     return DefaultDataFolder(system.RunningProgramPath(argv0), system);
   };
   // No --data leaves the data folder empty: --data refuses an empty one.
-  LaunchRequest request = ParseLaunchArguments(arguments, "");
+  LaunchRequest request =
+      ParseLaunchArguments(arguments, "", HelpSpelling{system.TakesSlashHelp()});
   std::optional<std::string> problem;
   switch (request.action) {
     case LaunchRequest::Action::kHelp:
       return Show(UsageText(default_data_folder()), system);
     case LaunchRequest::Action::kVersion:
       return Show(VersionText(), system);
+    case LaunchRequest::Action::kListGames:
+      return Show(GameListText(), system);
     case LaunchRequest::Action::kBadUsage:
       problem = request.problem;
       break;
@@ -65,14 +69,14 @@ int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSys
     return kBadUsageStatus;
   }
   for (const std::string& note : opened.notes) system.WriteErrorLine(note);
-  RunOnHost(std::move(opened.drives), system);
+  RunOnHost(std::move(opened.drives), system, request.answers);
 }
 
-void RunOnHost(Drives drives, HostSystem& system) {
+void RunOnHost(Drives drives, HostSystem& system, const dialogue::GivenAnswers& given) {
   system.CatchInterrupts();
   HostFiles files(std::move(drives), system);
   dosfs::ProgramEnd end(system);
-  dialogue::RunStartwright(files);
+  dialogue::RunStartwright(files, given);
 }
 
 }  // namespace host

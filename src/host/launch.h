@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue.h"
 #include "host/drive_map.h"
 #include "host/host_files.h"
 #include "host/host_system.h"
@@ -11,7 +12,8 @@
 namespace host {
 
 // The host program's start, shared by the host platforms' entry points:
-// reads the options, answers --help and --version on standard output,
+// reads the options, answers --help, --version and --list-games on
+// standard output,
 // refuses a bad command line or a drive or data folder that is not there
 // (exit status 2, one line on standard error, nothing else), and otherwise
 // runs the program on the drives, which ends the process through the
@@ -20,8 +22,9 @@ namespace host {
 // looked for only where the default data folder is needed.
 int Launch(const std::vector<std::string>& arguments, const char* argv0, HostSystem& system);
 
-// Runs the program on `drives`.
-[[noreturn]] void RunOnHost(Drives drives, HostSystem& system);
+// Runs the program on `drives`, with the answers the options gave.
+[[noreturn]] void RunOnHost(Drives drives, HostSystem& system,
+                            const dialogue::GivenAnswers& given = {});
 
 }  // namespace host
 

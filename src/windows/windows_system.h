@@ -29,6 +29,7 @@ class WindowsSystem : public host::HostSystem {
   std::string ResolvePath(const std::string& path) const override;
   bool NamesDevice(const std::string& path) const override;
   bool RefusesCaseTwins() const override { return true; }
+  bool TakesSlashHelp() const override { return true; }
   std::string RunningProgramPath(const char* argv0) const override;
 
   std::optional<host::Identity> Identify(const std::string& path) override;
