@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scoped_temp_dir.h"
 
 namespace host {
@@ -43,12 +45,74 @@ TEST(CommandLine, EveryArgumentIsCheckedEvenBesideHelp) {
       {{"--data="}, Action::kBadUsage, "--data needs a folder"},
       {{"--drive", "c=/x", "--drive", "C=/y"}, Action::kBadUsage, "drive C: given twice"},
       {{"--help", "--drive=a=/x", "--drive", "a=/x"}, Action::kBadUsage, "drive A: given twice"},
+      {{"--list-games", "--drive", "c=/x"}, Action::kListGames, ""},
+      {{"--list-games", "--help"}, Action::kHelp, ""},
+      {{"--", "--help"}, Action::kBadUsage, "unexpected operand '--help' (try --help)"},
+      {{"--drive", "c=/x", "--", "a=/y"}, Action::kBadUsage, "unexpected operand 'a=/y' (try --help)"},
+      {{"--drive", "c=/x", "--"}, Action::kRun, ""},
+      {{"/?"}, Action::kBadUsage, "unknown option '/?' (try --help)"},
   };
   for (const Case& c : cases) {
     LaunchRequest request = ParseLaunchArguments(c.arguments, "/default");
     EXPECT_EQ(request.action, c.action) << c.arguments[0];
     EXPECT_EQ(request.problem, c.problem) << c.arguments[0];
   }
+}
+
+TEST(CommandLine, SlashQuestionIsHelpWhereThePlatformTakesIt) {
+  EXPECT_EQ(ParseLaunchArguments({"/?"}, "/default", {.slash_question = true}).action, Action::kHelp);
+  EXPECT_EQ(ParseLaunchArguments({"--drive", "c=/x", "/?"}, "/default", {.slash_question = true}).action,
+            Action::kHelp);
+  EXPECT_EQ(ParseLaunchArguments({"/?"}, "/default").action, Action::kBadUsage);
+}
+
+TEST(CommandLine, AnswersGivenAsOptionsAreTakenOrRefusedBeforeAnyQuestion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<char> windows95, cd_rom;
+    std::optional<std::int16_t> game;
+    const char* problem;
+  } cases[] = {
+      {{}, {}, {}, {}, ""},
+      {{"--windows95=yes", "--cd-rom=no", "--game=1"}, 'y', 'n', 1, ""},
+      {{"--windows95=Y", "--cd-rom=YES", "--game", "9"}, 'y', 'y', 9, ""},
+      {{"--windows95", "n", "--cd-rom=No"}, 'n', 'n', {}, ""},
+      {{"--cd-rom=nO", "--game=07"}, {}, 'n', 7, ""},
+      {{"--game=12"}, {}, {}, {}, "--game takes a number from 1 to 9, not '12'"},
+      {{"--game=0"}, {}, {}, {}, "--game takes a number from 1 to 9, not '0'"},
+      {{"--game=00"}, {}, {}, {}, "--game takes a number from 1 to 9, not '00'"},
+      {{"--game=+3"}, {}, {}, {}, "--game takes a number from 1 to 9, not '+3'"},
+      {{"--game=0x1"}, {}, {}, {}, "--game takes a number from 1 to 9, not '0x1'"},
+      {{"--game= 3"}, {}, {}, {}, "--game takes a number from 1 to 9, not ' 3'"},
+      {{"--game="}, {}, {}, {}, "--game takes a number from 1 to 9, not ''"},
+      {{"--game"}, {}, {}, {}, "--game needs a value (try --help)"},
+      {{"--windows95=maybe"}, {}, {}, {}, "--windows95 takes yes or no, not 'maybe'"},
+      {{"--cd-rom=ye"}, {}, {}, {}, "--cd-rom takes yes or no, not 'ye'"},
+      {{"--cd-rom="}, {}, {}, {}, "--cd-rom takes yes or no, not ''"},
+      {{"--game=2", "--game=2"}, {}, {}, {}, "--game given twice"},
+      {{"--windows95=y", "--windows95", "y"}, {}, {}, {}, "--windows95 given twice"},
+      {{"--help", "--cd-rom=n", "--cd-rom=y"}, {}, {}, {}, "--cd-rom given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    LaunchRequest request = ParseLaunchArguments(c.arguments, "/default");
+    EXPECT_EQ(request.problem, c.problem);
+    if (*c.problem != '\0') {
+      EXPECT_EQ(request.action, Action::kBadUsage);
+      continue;
+    }
+    EXPECT_EQ(request.action, Action::kRun);
+    EXPECT_EQ(request.answers.windows95, c.windows95);
+    EXPECT_EQ(request.answers.cd_rom, c.cd_rom);
+    EXPECT_EQ(request.answers.game, c.game);
+  }
+}
+
+TEST(CommandLine, TheGameListIsTheMenusRowsALine) {
+  const std::string list = GameListText();
+  EXPECT_TRUE(list.starts_with(" 1.  Zandor Run or other protected mode game\n 2.  Quellwing"));
+  EXPECT_TRUE(list.ends_with("\n 9.  Gostar, Hollin Reach 3100, or Marl Deep 3150 \n"));
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 9);
 }
 
 TEST(CommandLine, FoldersThatAreNotThereAreRefusedBeforeTheProgramRuns) {

@@ -85,7 +85,7 @@ TEST(CommandLine, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne) {
   SKIP_ON(Platform::kDos, "the DOS program takes no options");
   const char* chosen = std::getenv("STARTWRIGHT_TEST_PROGRAM");
   const std::string program = chosen ? chosen : STARTWRIGHT_BINARY;
-  for (const char* option : {"--help", "-h", "--version"}) {
+  for (const char* option : {"--help", "-h", "--version", "--list-games"}) {
     ProcessResult closed = RunProgram({option}, "", {.closed_stdout = true});
     EXPECT_EQ(closed.status, 1) << option;
     EXPECT_EQ(closed.err, "startwright: cannot write to standard output\n") << option;

@@ -45,15 +45,16 @@ std::string ExpectedFloppyFile(const std::string& source, std::string_view secti
 
 struct Answers {
   const char* input;
+  std::vector<std::string> options;  // the same answers as options
   const char* system_section;
   const char* startup_list;
   const char* system_list;
 };
 
 const Answers kAnswers[] = {
-    {"y\ny\n3\n", "borvo3.dat", "remove.lst", "remove.lst"},
-    {"n\nn\n2\n", "quell2.dat", "remove2.lst", "remove2.lst"},
-    {"n\ny\n9\n", "gostar2.dat", "remove.lst", "remove2.lst"},
+    {"y\ny\n3\n", {"--windows95=y", "--cd-rom=y", "--game=3"}, "borvo3.dat", "remove.lst", "remove.lst"},
+    {"n\nn\n2\n", {"--windows95=no", "--cd-rom=no", "--game=2"}, "quell2.dat", "remove2.lst", "remove2.lst"},
+    {"n\ny\n9\n", {"--windows95=N", "--cd-rom=YES", "--game=9"}, "gostar2.dat", "remove.lst", "remove2.lst"},
 };
 
 TEST(Corpus, RealStartUpFilesGiveWhatTheLiteralFilterGives) {
@@ -61,7 +62,11 @@ TEST(Corpus, RealStartUpFilesGiveWhatTheLiteralFilterGives) {
   if (corpus.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::size_t round = 0;
   for (const fs::path& file : corpus) {
-    const Answers& answers = kAnswers[round++ % std::size(kAnswers)];
+    const Answers& answers = kAnswers[round % std::size(kAnswers)];
+    // Every other turn of the answers gives them as options, where the
+    // program takes options.
+    const bool as_options =
+        round++ / std::size(kAnswers) % 2 == 1 && TestedPlatform() != Platform::kDos;
     SCOPED_TRACE(file.filename().string());
     std::string contents = ReadWholeFile(file);
     ScopedTempDir dir;
@@ -69,10 +74,11 @@ TEST(Corpus, RealStartUpFilesGiveWhatTheLiteralFilterGives) {
     dir.Write("c/AUTOEXEC.BAT", contents);
     dir.Write("c/CONFIG.SYS", contents);
     dir.Folder("a");
-    ProcessResult result = RunProgram(
-        {"--drive", "c=" + (dir.path() / "c").string(), "--drive", "a=" + (dir.path() / "a").string(),
-         "--data", (kSource / "data").string()},
-        answers.input);
+    std::vector<std::string> arguments = {"--drive", "c=" + (dir.path() / "c").string(), "--drive",
+                                          "a=" + (dir.path() / "a").string(), "--data",
+                                          (kSource / "data").string()};
+    if (as_options) arguments.insert(arguments.end(), answers.options.begin(), answers.options.end());
+    ProcessResult result = RunProgram(arguments, as_options ? "" : answers.input);
     bool startup_menu = false, system_menu = false;
     std::string startup =
         ExpectedFloppyFile(contents, "zandor1.dat", answers.startup_list, &startup_menu);
