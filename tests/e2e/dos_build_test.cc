@@ -68,13 +68,17 @@ class TwinMachine {
   const fs::path& path() const { return dir_.path(); }
 
   Outcome RunDos(const std::string& input) const { return Run("a-dos", input, true); }
-  Outcome RunHost(const std::string& input) const { return Run("a-host", input, false); }
+  Outcome RunHost(const std::string& input, const std::vector<std::string>& options = {}) const {
+    return Run("a-host", input, false, options);
+  }
 
  private:
-  Outcome Run(const std::string& floppy, const std::string& input, bool dos) const {
+  Outcome Run(const std::string& floppy, const std::string& input, bool dos,
+              const std::vector<std::string>& options = {}) const {
     std::vector<std::string> arguments = {"--drive", "c=" + (dir_.path() / "c").string(),
                                           "--drive", "a=" + (dir_.path() / floppy).string(),
                                           "--data",  (dir_.path() / "data").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     ProcessResult result = dos ? RunProgram(arguments, input)
                                : RunProcess(STARTWRIGHT_BINARY, arguments, input);
     return {result.status, result.out, result.err, ReadFloppyFolder(dir_.path() / floppy)};
@@ -85,8 +89,11 @@ class TwinMachine {
 
 // Runs the machine through both builds and expects the same result; gives
 // the host build's, so that a case can check it shows what it is about.
-Outcome ExpectSameAsHost(const TwinMachine& machine, const std::string& input) {
-  Outcome host = machine.RunHost(input);
+// The host build takes `input`, or, where they are given, the same answers
+// as `options`.
+Outcome ExpectSameAsHost(const TwinMachine& machine, const std::string& input,
+                         const std::vector<std::string>& options = {}) {
+  Outcome host = machine.RunHost(options.empty() ? input : "", options);
   Outcome dos = machine.RunDos(input);
   EXPECT_EQ(dos.status, host.status);
   EXPECT_TRUE(dos.out == host.out) << "console output differs; DOS ends with "
@@ -383,13 +390,18 @@ TEST_P(DosCorpus, RealStartUpFilesGiveWhatTheHostBuildGives) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus;
   std::sort(files.begin(), files.end());
   const char* answers[] = {"y\ny\n3\n", "n\nn\n2\n", "n\ny\n9\n"};
+  // The host build takes every other file's answers as options.
+  const std::vector<std::string> options[] = {{"--windows95=yes", "--cd-rom=yes", "--game=3"},
+                                              {"--windows95=no", "--cd-rom=no", "--game=2"},
+                                              {"--windows95=n", "--cd-rom=Y", "--game=9"}};
   for (std::size_t i = GetParam(); i < files.size(); i += kCorpusShards) {
     SCOPED_TRACE(files[i].filename().string());
     TwinMachine machine;
     std::string contents = ReadWholeFile(files[i]);
     machine.Write("c/AUTOEXEC.BAT", contents);
     machine.Write("c/CONFIG.SYS", contents);
-    ExpectSameAsHost(machine, answers[i % std::size(answers)]);
+    ExpectSameAsHost(machine, answers[i % std::size(answers)],
+                     i % 2 == 1 ? options[i % std::size(options)] : std::vector<std::string>{});
   }
 }
 

@@ -9,8 +9,10 @@ namespace {
 
 // Wine maps drive Z: to the root of the Unix file system: an absolute path
 // in an argument ("/tmp/x", "c=/tmp/x", "--data=/tmp/x") is handed to the
-// Windows build as Windows spells it there ("Z:\tmp\x").
+// Windows build as Windows spells it there ("Z:\tmp\x"). "/?" is the
+// Windows way to ask for help, not a path.
 std::string ForWine(std::string argument) {
+  if (argument == "/?") return argument;
   std::size_t start = argument.starts_with('/') ? 0 : argument.find("=/");
   if (start == std::string::npos) return argument;
   if (argument[start] == '=') ++start;
