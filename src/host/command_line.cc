@@ -228,7 +228,7 @@ std::string UsageText(const std::string& default_data_folder) {
          "                         An answer given so is not read from standard input;\n"
          "                         its question is still shown.\n"
          "  --list-games           show the menu's games and their numbers\n"
-         "  -h, --help             show this text\n"
+         "  -h, --help             show this text (on Windows, /? too)\n"
          "  --version              show the version and the licence\n"
          "  --                     end the options\n"
          "\n"
