@@ -35,6 +35,10 @@ heading='## Making disk images for an emulator'
 cylinders=66  # the fewest the recipe allows: a 34 MB image, sparse
 answers='n\ny\n2\n'
 
+# FILE's lines, indented, to follow a message.
+indented() { sed 's/^/  /' "$1"; }
+newline=$'\n'
+
 fail() {
   echo "image recipe ($recipe): $*" >&2
   exit 1
@@ -99,7 +103,7 @@ EOF
 (cd "$work/run" && RECIPE_PROGRAM=$program RECIPE_DATA=$data RECIPE_ANSWERS=$work/answers \
    RECIPE_CALLS=$work/calls RECIPE_MACHINE=$machine RECIPE_CYLINDERS=$cylinders \
    bash "$work/recipe.sh" </dev/null >"$work/recipe.out" 2>&1) ||
-  fail "the recipe's commands failed ($?):$(sed 's/^/\n  /' "$work/recipe.out")"
+  fail "the recipe's commands failed ($?):${newline}$(indented "$work/recipe.out")"
 hdd=$work/run/hdd.img
 floppy=$work/run/boot.img
 [[ -f $hdd && -f $floppy ]] || fail "the recipe made no hdd.img and boot.img"
@@ -163,7 +167,7 @@ clusters=$((data_sectors / $(number "$hdd" $((boot + 13)) 1)))
 dd if="$hdd" of="$work/partition.img" bs=512 skip="$start" count="$size" conv=sparse status=none
 for image in "$work/partition.img" "$floppy"; do
   fsck.fat -n "$image" >"$work/fsck.out" 2>&1 ||
-    fail "fsck.fat -n finds $(basename "$image") damaged:$(sed 's/^/\n  /' "$work/fsck.out")"
+    fail "fsck.fat -n finds $(basename "$image") damaged:${newline}$(indented "$work/fsck.out")"
 done
 [[ $(stat -c %s "$floppy") -eq 1474560 ]] || fail "boot.img is not a 1.44 MB floppy"
 
@@ -228,10 +232,10 @@ check_boot() {
   for ((tries = 0; tries < 300; tries++)); do
     [[ $(number "$work/probe/boot.img" $((probe_record + 4)) 2) -ne 22355 ]] || break  # "SW"
     kill -0 "$dosbox_pid" 2>/dev/null ||
-      fail "DOSBox ended before the floppy's boot sector ran: dosbox$(printf ' %q' "$@"):$(sed 's/^/\n  /' "$work/boot.log")"
+      fail "DOSBox ended before the floppy's boot sector ran: dosbox$(printf ' %q' "$@"):${newline}$(indented "$work/boot.log")"
     sleep 0.1
   done
-  kill -0 "$dosbox_pid" 2>/dev/null || fail "DOSBox ended after booting the floppy:$(sed 's/^/\n  /' "$work/boot.log")"
+  kill -0 "$dosbox_pid" 2>/dev/null || fail "DOSBox ended after booting the floppy:${newline}$(indented "$work/boot.log")"
   kill "$dosbox_pid"
   wait "$dosbox_pid" 2>/dev/null || :
   dosbox_pid=""
@@ -256,7 +260,7 @@ check_reading() {
     if [[ -d $machine/$file ]]; then copies+=(-c "md h:\\C\\$dos"); else copies+=(-c "copy c:\\$dos h:\\C\\$dos"); fi
   done < <(cd "$machine" && find . -mindepth 1 | sed 's|^\./||' | sort)
   (cd "$work/run" && exec_headless_dosbox "$@" "${copies[@]}" -c exit >"$work/read.log" 2>&1) ||
-    fail "DOSBox failed ($?): dosbox$(printf ' %q' "$@"):$(sed 's/^/\n  /' "$work/read.log")"
+    fail "DOSBox failed ($?): dosbox$(printf ' %q' "$@"):${newline}$(indented "$work/read.log")"
   diff -r "$work/reference" "$out/A" >/dev/null ||
     fail "DOSBox reads other floppy files than the run on folders wrote: $(diff -rq "$work/reference" "$out/A" | head -3)"
   diff -r "$machine" "$out/C" >/dev/null ||
