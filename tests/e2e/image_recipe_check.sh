@@ -44,6 +44,15 @@ fail() {
   exit 1
 }
 
+if [[ -z $recipe ]]; then
+  recipe=$source/doc/image-recipe.md
+  if grep -qxF -- "$heading" "$source/doc/manual.md" 2>/dev/null; then
+    recipe=$source/doc/manual.md
+  fi
+fi
+recipe=$(realpath -- "$recipe")
+[[ -f $recipe ]] || fail "no such file"
+
 missing=()
 for tool in fdisk mkfs.fat fsck.fat mcopy mformat dosbox; do
   command -v "$tool" >/dev/null || missing+=("$tool")
@@ -54,14 +63,6 @@ if ((${#missing[@]} > 0)); then
   echo "skipped: not installed: ${missing[*]}"
   exit 77
 fi
-
-if [[ -z $recipe ]]; then
-  recipe=$source/doc/image-recipe.md
-  if grep -qxF -- "$heading" "$source/doc/manual.md" 2>/dev/null; then
-    recipe=$source/doc/manual.md
-  fi
-fi
-recipe=$(realpath -- "$recipe")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/image-recipe.XXXXXX")
 dosbox_pid=""
