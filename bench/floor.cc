@@ -1,7 +1,8 @@
 // The floor for the start-up benchmark: a process that only reads and writes
 // what a run of the program reads and writes onto an empty floppy, and
-// commits as often as the program must (11 commits, see "What a run writes"
-// in the README), and does nothing else with it.
+// commits as often as the program must (11 commits, see "What a run writes,
+// and what a failed run leaves" in doc/manual.md), and does nothing else with
+// it.
 // Usage: floor C_FOLDER A_FOLDER DATA_FOLDER < answers > console
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,12 +3,14 @@
 # and a .deb. (The Windows build packs its .zip with the target windows_zip.)
 #
 # The files are in three install components:
-# - Unspecified, the default: the program, the data, the manual page
-#   (gzipped) and the README, in every installation and package;
-# - docs: LICENSE and CHANGELOG.md beside the README, in a plain installation
-#   and the .tar.gz;
+# - Unspecified, the default: the program, the data, the README and the
+#   manual (doc/manual.md), in every installation and package;
+# - docs: the manual page (gzipped) naming the configured prefix's paths,
+#   LICENSE and CHANGELOG.md beside the README, in a plain installation and
+#   the .tar.gz;
 # - debian, only where asked for: what the .deb holds in their place, in
-#   Debian's forms (copyright, changelog.gz), and the lintian override.
+#   Debian's forms (the page naming /usr's paths, copyright, changelog.gz),
+#   and the lintian override.
 # package_prefix.cmake picks each package's components.
 set(debian_files ${CMAKE_BINARY_DIR}/debian)
 
@@ -64,8 +66,10 @@ set(STARTWRIGHT_LICENSE_TEXT " ${terms}")
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE)
 
-# Where the manual page says things are, for a program installed in /usr
-# (the .deb's prefix; an unpacked .tar.gz keeps the same folders).
+# Where the manual page says things are. An installation's page (a plain
+# one, and the .tar.gz, which keeps its folders) names the full paths under
+# the prefix the build was configured with; the .deb's those under /usr, its
+# prefix, and its licence by Debian's name.
 foreach(dir BINDIR DATADIR DOCDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(STARTWRIGHT_USR_${dir} ${CMAKE_INSTALL_${dir}})
@@ -74,7 +78,19 @@ foreach(dir BINDIR DATADIR DOCDIR)
   endif()
 endforeach()
 set(STARTWRIGHT_DATA_FROM_PROGRAM ${data_from_program})
-configure_file(${PROJECT_SOURCE_DIR}/doc/startwright.1.in ${CMAKE_BINARY_DIR}/startwright.1 @ONLY)
+# startwright_manual_page(OUTPUT BINDIR DATADIR DOCDIR LICENSE) writes the
+# page from doc/startwright.1.in with those paths.
+function(startwright_manual_page output bindir datadir docdir license)
+  set(STARTWRIGHT_PAGE_BINDIR ${bindir})
+  set(STARTWRIGHT_PAGE_DATADIR ${datadir})
+  set(STARTWRIGHT_PAGE_DOCDIR ${docdir})
+  set(STARTWRIGHT_PAGE_LICENSE ${license})
+  configure_file(${PROJECT_SOURCE_DIR}/doc/startwright.1.in ${output} @ONLY)
+endfunction()
+startwright_manual_page(${CMAKE_BINARY_DIR}/startwright.1 ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_DATADIR} ${CMAKE_INSTALL_FULL_DOCDIR} LICENSE)
+startwright_manual_page(${debian_files}/startwright.1 ${STARTWRIGHT_USR_BINDIR}
+  ${STARTWRIGHT_USR_DATADIR} ${STARTWRIGHT_USR_DOCDIR} copyright)
 
 # Debian's documentation is gzipped with -9n: the same input, the same bytes.
 find_program(STARTWRIGHT_GZIP gzip REQUIRED)
@@ -86,6 +102,7 @@ function(startwright_gzip input output)
     COMMENT "Compressing ${output}" VERBATIM)
 endfunction()
 startwright_gzip(${CMAKE_BINARY_DIR}/startwright.1 ${CMAKE_BINARY_DIR}/startwright.1.gz)
+startwright_gzip(${debian_files}/startwright.1 ${debian_files}/startwright.1.gz)
 add_custom_command(OUTPUT ${debian_files}/changelog
   COMMAND ${CMAKE_COMMAND} -E make_directory ${debian_files}
   COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/debian-changelog.sh ${PROJECT_SOURCE_DIR}/CHANGELOG.md
@@ -94,7 +111,8 @@ add_custom_command(OUTPUT ${debian_files}/changelog
   COMMENT "Writing the Debian changelog from CHANGELOG.md" VERBATIM)
 startwright_gzip(${debian_files}/changelog ${debian_files}/changelog.gz)
 add_custom_target(startwright_docs ALL
-                  DEPENDS ${CMAKE_BINARY_DIR}/startwright.1.gz ${debian_files}/changelog.gz)
+                  DEPENDS ${CMAKE_BINARY_DIR}/startwright.1.gz ${debian_files}/startwright.1.gz
+                          ${debian_files}/changelog.gz)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${debian_files}/copyright @ONLY)
 
 # `cmake --install --strip` and the packages' CPACK_STRIP_FILES strip the
@@ -113,9 +131,12 @@ if(CMAKE_STRIP)
                               \"${installed_program}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 endif()
-install(FILES ${CMAKE_BINARY_DIR}/startwright.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md doc/manual.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_BINARY_DIR}/startwright.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT docs)
 install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+install(FILES ${debian_files}/startwright.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT debian EXCLUDE_FROM_ALL)
 # Debian wants these at its own paths, whatever the other folders.
 install(FILES ${debian_files}/copyright ${debian_files}/changelog.gz
         DESTINATION share/doc/${CPACK_PACKAGE_NAME} COMPONENT debian EXCLUDE_FROM_ALL)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the packages and checks each as a user gets it: unpacked anywhere,
 # the program runs the example machine without --data, finding the data
-# installed with it; the manual page, README, licence and changelog are
-# there in the forms the package's users read; the program is stripped; and
-# lintian, mandoc and groff, where installed, have nothing to say. Then a
-# second build as a CMake user without GoogleTest makes it, linked
+# installed with it; the manual page, README, manual, licence and changelog
+# are there in the forms the package's users read, the page naming the paths
+# the package installs to; the program is stripped; and lintian, mandoc and
+# groff, where installed, have nothing to say. Then a second build as a CMake
+# user without GoogleTest makes it, configured for /usr/local, linked
 # dynamically and installed into the games folder with --strip, is checked
 # the same way, with its .deb's dependencies.
 # Usage: package_check.sh BUILD_DIR SOURCE_DIR
@@ -57,6 +58,20 @@ manual_page() {  # manual_page NAME PAGE.gz
   fi
 }
 
+# The page names the program, its data, the manual and the licence where
+# they are installed for the prefix it was made for, and no path outside it.
+page_paths() {  # page_paths NAME PAGE.gz PREFIX BINDIR LICENCE
+  local name=$1 prefix=$3 text path
+  text=$(gzip -dc "$2")
+  for path in "$prefix/$4/startwright" "$prefix/share/startwright" \
+              "$prefix/share/doc/startwright/manual.md" "$prefix/share/doc/startwright/$5"; do
+    grep -qF -- "\\%$path" <<<"$text" || fail "$name: the manual page does not name $path"
+  done
+  while read -r path; do
+    [[ $path == "$prefix"/* ]] || fail "$name: the manual page names $path, outside $prefix"
+  done < <(grep -o '\\%/[^ ,:)]*' <<<"$text" | cut -c3-)
+}
+
 # Unpacked at PREFIX: the files, the manual page, a run on the example.
 installation() {  # installation NAME PREFIX BINDIR DOCS...
   local name=$1 prefix=$2 bindir=$3
@@ -64,9 +79,14 @@ installation() {  # installation NAME PREFIX BINDIR DOCS...
   local file
   for file in "$bindir/startwright" share/startwright/boot.dat share/startwright/include.lst \
               share/startwright/remove.lst share/startwright/remove2.lst \
-              share/man/man1/startwright.1.gz share/doc/startwright/README.md "$@"; do
+              share/man/man1/startwright.1.gz share/doc/startwright/README.md \
+              share/doc/startwright/manual.md "$@"; do
     [ -f "$prefix/$file" ] || fail "$name: no $file"
   done
+  if [ -f "$prefix/share/doc/startwright/manual.md" ]; then
+    cmp -s "$prefix/share/doc/startwright/manual.md" "$source/doc/manual.md" ||
+      fail "$name: manual.md is not the source's doc/manual.md"
+  fi
   [ -e "$prefix/share/man/man1/startwright.1" ] && fail "$name: the manual page is not gzipped"
   manual_page "$name" "$prefix/share/man/man1/startwright.1.gz"
   stripped "$name" "$prefix/$bindir/startwright"
@@ -127,17 +147,21 @@ mkdir "$work/tgz"
 tar -xzf "$build/startwright-$version-linux-$arch.tar.gz" -C "$work/tgz"
 installation tar.gz "$work/tgz/startwright-$version-linux-$arch" bin \
   share/doc/startwright/LICENSE share/doc/startwright/CHANGELOG.md
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
+page_paths tar.gz "$work/tgz/startwright-$version-linux-$arch/share/man/man1/startwright.1.gz" \
+  "${configured%/}" bin LICENSE
 cmp -s "$work/tgz/startwright-$version-linux-$arch/share/doc/startwright/LICENSE" "$source/LICENSE" ||
   fail "tar.gz: LICENSE is not the source's"
 deb=$(ls "$build"/startwright_"$version"_*.deb)
 debian_package deb "$deb"
 installation deb "$work/deb/usr" bin share/doc/startwright/copyright share/doc/startwright/changelog.gz
+page_paths deb "$work/deb/usr/share/man/man1/startwright.1.gz" /usr bin copyright
 dependencies deb "$deb" bin
 
-echo "== a build without GoogleTest, linked dynamically, installed into games/"
+echo "== a build for /usr/local without GoogleTest, linked dynamically, installed into games/"
 other=$work/build
 cmake -S "$source" -B "$other" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DSTARTWRIGHT_STATIC=OFF \
-  -DCMAKE_INSTALL_BINDIR=games >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+  -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_BINDIR=games >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
 said=$(grep -c 'GoogleTest' "$work/configure.log" || true)
 [ "$said" = 1 ] || fail "without GoogleTest, the configuration says so $said times, not once"
 quietly "$work/build.log" cmake --build "$other" -j "$(nproc)"
@@ -145,10 +169,12 @@ quietly "$work/build.log" cmake --build "$other" -j "$(nproc)"
 DESTDIR=$work/installed quietly "$work/install.log" cmake --install "$other" --strip --prefix /usr/local
 installation install "$work/installed/usr/local" games \
   share/doc/startwright/LICENSE share/doc/startwright/CHANGELOG.md
+page_paths install "$work/installed/usr/local/share/man/man1/startwright.1.gz" /usr/local games LICENSE
 (cd "$other" && quietly "$work/cpack.log" cpack -G DEB)
 dynamic=$(ls "$other"/startwright_"$version"_*.deb)
 debian_package dynamic "$dynamic"
 dependencies dynamic "$dynamic" games
+page_paths dynamic "$work/dynamic/usr/share/man/man1/startwright.1.gz" /usr games copyright
 [ "$(dpkg-deb -f "$dynamic" Section)" = games ] || fail "dynamic: a program in games/ outside section games"
 
 [ "$failed" = 0 ] && echo "all packages: ok"

@@ -2,16 +2,17 @@
 """Checks the Windows or the DOS .zip as a user gets it.
 
     zip_check.py --platform windows|dos --version X.Y.Z --zip FILE --source DIR
-                 [--program FILE] [--readme-md FILE]
+                 [--program FILE] [--steps-md FILE]
 
 The names in the zip, exactly; README.TXT and LICENSE.TXT as CR LF text that
 Notepad, TYPE and EDIT show whole (LICENSE.TXT being the source's LICENSE);
 the data files as in the source; the program stripped (Windows) or the one
 built (DOS, --program); on DOS, upper-case 8.3 names and nothing PKUNZIP
-2.04 cannot unpack. And the steps to unpack and run it, as README.TXT gives
-them, must stand word for word in the source's README.md: each command line
-of those sections as a line of its own, each sentence with the same words
-(README.md may add backticks and break lines elsewhere).
+2.04 cannot unpack. And the steps to install, run and boot it, as README.TXT
+gives them, must stand word for word in the platform's section of the
+source's doc/manual.md, where users read them: each command line of those
+sections as a line of its own, each sentence with the same words (the
+manual may add backticks and break lines elsewhere).
 
 Ends with status 0 when all holds, else 1 after one line per fault.
 """
@@ -35,24 +36,24 @@ class Package:
     folder: str  # the top folder inside the zip, or ""
     program: str
     data_names: tuple  # the names of DATA_FILES inside the zip, in that order
-    readme_steps: tuple  # README.TXT's sections that README.md must hold
-    readme_md_section: str  # README.md's heading where they must stand
-    readme_md_end: str  # a heading below it that ends the part to search
+    readme_steps: tuple  # README.TXT's sections that the manual must hold
+    steps_md_section: str  # the manual's heading where they must stand, to the next "## "
 
 
 PACKAGES = {
     "windows": Package(
         zip_name="startwright-{version}-windows.zip", folder="startwright/",
         program="startwright.exe", data_names=tuple("data/" + name for name in DATA_FILES),
-        readme_steps=("Unpacking it", "Running it"),
-        readme_md_section="## On Windows", readme_md_end=""),
+        readme_steps=("Installing it", "Quick start", "Running it", "Booting it in DOSBox"),
+        steps_md_section="## On Windows"),
     "dos": Package(
         zip_name="startwright-{version}-dos.zip", folder="",
         program="STARTWR.COM", data_names=tuple(name.upper() for name in DATA_FILES),
-        readme_steps=("On a DOS machine", "In DOSBox"),
-        readme_md_section="## On MS-DOS",
-        readme_md_end="### Running it under DOSBox from the host"),
+        readme_steps=("Installing it", "Quick start", "Running it in DOSBox", "Booting it"),
+        steps_md_section="## On MS-DOS"),
 }
+# Where the steps stand, in the source tree.
+STEPS_MD = "doc/manual.md"
 
 
 def expected_names(package):
@@ -141,13 +142,13 @@ def paragraphs(lines):
             block = []
 
 
-def markdown_part(readme_md, start, end):
-    lines = readme_md.split("\n")
+def markdown_part(markdown, start):
+    lines = markdown.split("\n")
     if start not in lines:
         return None
     part = []
     for line in lines[lines.index(start) + 1:]:
-        if line.startswith("## ") or (end and line == end):
+        if line.startswith("## "):
             break
         part.append(line)
     return part
@@ -157,12 +158,12 @@ def words(text):
     return " ".join(text.split())
 
 
-def step_problems(package, readme_txt, readme_md):
-    """README.TXT's steps must stand in README.md word for word."""
-    where = f"README.md's \"{package.readme_md_section}\""
-    part = markdown_part(readme_md, package.readme_md_section, package.readme_md_end)
+def step_problems(package, readme_txt, steps_md):
+    """README.TXT's steps must stand in the manual word for word."""
+    where = f"{STEPS_MD}'s \"{package.steps_md_section}\""
+    part = markdown_part(steps_md, package.steps_md_section)
     if part is None:
-        return [f"README.md has no heading \"{package.readme_md_section}\""]
+        return [f"{STEPS_MD} has no heading \"{package.steps_md_section}\""]
     md_lines = [line.strip() for line in part]
     md_words = words("\n".join(part).replace("`", ""))
     sections = text_sections(readme_txt)
@@ -184,10 +185,10 @@ def step_problems(package, readme_txt, readme_md):
     return problems
 
 
-def zip_problems(platform, version, zip_path, source, program=None, readme_md=None):
+def zip_problems(platform, version, zip_path, source, program=None, steps_md=None):
     package = PACKAGES[platform]
     source = Path(source)
-    readme_md = Path(readme_md) if readme_md else source / "README.md"
+    steps_md = Path(steps_md) if steps_md else source / STEPS_MD
     problems = []
     if Path(zip_path).name != package.zip_name.format(version=version):
         problems.append(f"{zip_path}: not named {package.zip_name.format(version=version)}")
@@ -222,7 +223,7 @@ def zip_problems(platform, version, zip_path, source, program=None, readme_md=No
             text = readme.decode("ascii", "replace").replace("\r\n", "\n")
             if f"Version {version}." not in text or "@VERSION@" in text:
                 problems.append(f"README.TXT: does not give the version as {version}")
-            problems += step_problems(package, text, readme_md.read_text(encoding="utf-8"))
+            problems += step_problems(package, text, steps_md.read_text(encoding="utf-8"))
         image = read(package.program)
         if image is not None and platform == "windows":
             problems += pe_symbol_problems(package.program, image)
@@ -236,12 +237,13 @@ def main():
     parser.add_argument("--platform", choices=sorted(PACKAGES), required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--zip", required=True)
-    parser.add_argument("--source", required=True, help="the source tree (LICENSE, data/, README.md)")
+    parser.add_argument("--source", required=True,
+                        help=f"the source tree (LICENSE, data/, {STEPS_MD})")
     parser.add_argument("--program", help="the built program the zip must hold byte for byte")
-    parser.add_argument("--readme-md", help="the README.md to hold the steps (default: the source's)")
+    parser.add_argument("--steps-md", help=f"the manual to hold the steps (default: the source's {STEPS_MD})")
     options = parser.parse_args()
     problems = zip_problems(options.platform, options.version, options.zip, options.source,
-                            options.program, options.readme_md)
+                            options.program, options.steps_md)
     for problem in problems:
         print(f"{Path(options.zip).name}: {problem}", file=sys.stderr)
     if not problems:

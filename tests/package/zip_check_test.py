@@ -5,7 +5,8 @@
                       [--program FILE] [--unstripped FILE]
 
 The zip as built must pass; then each fault of the table below is put into a
-copy of it (or of README.md), and the check must name it. --unstripped is
+copy of it (or of doc/manual.md, which holds README.TXT's steps), and the
+check must name it. --unstripped is
 the program before it was stripped (Windows).
 """
 import argparse
@@ -19,10 +20,10 @@ import zip_check  # noqa: E402
 
 
 class Case:
-    """A copy of the zip's entries (names inside its top folder) and of README.md."""
+    """A copy of the zip's entries (names inside its top folder) and of the manual."""
 
-    def __init__(self, entries, readme_md, options):
-        self.entries, self.readme_md, self.options = entries, readme_md, options
+    def __init__(self, entries, steps_md, options):
+        self.entries, self.steps_md, self.options = entries, steps_md, options
         self.package = zip_check.PACKAGES[options.platform]
 
 
@@ -38,9 +39,9 @@ def in_entry(name, old, new):
     return make
 
 
-def in_readme_md(old, new):
+def in_steps_md(old, new):
     def make(case):
-        case.readme_md = replaced(case.readme_md, old, new)
+        case.steps_md = replaced(case.steps_md, old, new)
     return make
 
 
@@ -99,25 +100,31 @@ FAULTS = [
     ("a long name", ("dos",), renamed("README.TXT", "README.TEXT"),
      "README.TEXT: not an upper-case 8.3 name"),
     ("a command of the steps changed in README.TXT", BOTH,
-     in_entry("README.TXT", b" -t floppy", b""), "are not lines of README.md's"),
-    ("a command of the steps changed in README.md", ("windows",),
-     in_readme_md("mount a C:\\dosbox\\floppy -t floppy", "mount a C:\\dosbox\\floppy"),
-     "are not lines of README.md's \"## On Windows\""),
-    ("a command of the steps changed in README.md", ("dos",),
-     in_readme_md('-c "mount a ~/dos/floppy -t floppy"', '-c "mount a ~/dos/floppy"'),
-     "are not lines of README.md's \"## On MS-DOS\""),
-    ("a command of the steps wrapped otherwise in README.md", ("dos",),
-     in_readme_md('-t floppy" \\\n      -c "mount d', '-t floppy" -c "mount d'),
-     "are not lines of README.md's \"## On MS-DOS\""),
-    ("a sentence of the steps changed in README.md", ("windows",),
-     in_readme_md("(both must be there already)", "(both must exist)"),
-     "README.TXT's \"Running it\" says"),
-    ("a sentence of the steps changed in README.md", ("dos",),
-     in_readme_md("under a short name", "under a DOS name"),
-     "README.TXT's \"On a DOS machine\" says"),
-    ("the steps only in another part of README.md", ("dos",),
-     in_readme_md("### Putting it on a DOS machine\n", "### Running it under DOSBox from the host\n"),
-     "which README.md's \"## On MS-DOS\" does not"),
+     in_entry("README.TXT", b" -fs none", b""), "are not lines of doc/manual.md's"),
+    ("a section of the steps renamed in README.TXT", BOTH,
+     in_entry("README.TXT", b"Quick start\r\n-----------", b"Quick begin\r\n-----------"),
+     "README.TXT has no section \"Quick start\""),
+    ("a command of the steps changed in the manual", ("windows",),
+     in_steps_md("imgmount 2 C:\\dosbox\\hdd.img -size", "imgmount 2 C:\\dosbox\\hdd.img -t hdd -size"),
+     "are not lines of doc/manual.md's \"## On Windows\""),
+    ("a command of the steps changed in the manual", ("dos",),
+     in_steps_md('-c "mount a ~/dos/floppy -t floppy"', '-c "mount a ~/dos/floppy"'),
+     "are not lines of doc/manual.md's \"## On MS-DOS\""),
+    ("a command of the steps wrapped otherwise in the manual", ("dos",),
+     in_steps_md('-t floppy" \\\n      -c "mount d', '-t floppy" -c "mount d'),
+     "are not lines of doc/manual.md's \"## On MS-DOS\""),
+    ("a sentence of the steps changed in the manual", ("windows",),
+     in_steps_md("(both must be there already", "(both must exist"),
+     "README.TXT's \"Quick start\" says"),
+    ("a sentence of the steps changed in the manual", ("dos",),
+     in_steps_md("under a short name", "under a DOS name"),
+     "README.TXT's \"Installing it\" says"),
+    ("the steps only in another part of the manual", ("windows",),
+     in_steps_md("### Installing it\n\nUnpack the zip", "## Elsewhere\n\n### Installing it\n\nUnpack the zip"),
+     "which doc/manual.md's \"## On Windows\" does not"),
+    ("the steps only in another part of the manual", ("dos",),
+     in_steps_md("### Installing it\n\nMake a directory", "## Elsewhere\n\n### Installing it\n\nMake a directory"),
+     "which doc/manual.md's \"## On MS-DOS\" does not"),
 ]
 
 
@@ -152,11 +159,11 @@ def main():
     options = parser.parse_args()
     if options.platform == "windows" and not options.unstripped:
         parser.error("--unstripped is needed for the Windows zip")
-    readme_md = (Path(options.source) / "README.md").read_text(encoding="utf-8")
+    steps_md = (Path(options.source) / zip_check.STEPS_MD).read_text(encoding="utf-8")
 
-    def problems(zip_path, readme_md_path=None):
+    def problems(zip_path, steps_md_path=None):
         return zip_check.zip_problems(options.platform, options.version, zip_path, options.source,
-                                      options.program, readme_md_path)
+                                      options.program, steps_md_path)
 
     failures = [f"the zip as built: {problem}" for problem in problems(options.zip)]
     folder = zip_check.PACKAGES[options.platform].folder
@@ -166,17 +173,17 @@ def main():
         for number, (fault, platforms, make, expected) in enumerate(FAULTS):
             if options.platform not in platforms:
                 continue
-            case = Case(unpacked(options.zip, folder), readme_md, options)
+            case = Case(unpacked(options.zip, folder), steps_md, options)
             make(case)
             place = work / str(number)
             place.mkdir()
             write_zip(place / Path(options.zip).name, folder, case.entries)
-            (place / "README.md").write_text(case.readme_md, encoding="utf-8")
-            cases.append((fault, place / Path(options.zip).name, place / "README.md", expected))
+            (place / "manual.md").write_text(case.steps_md, encoding="utf-8")
+            cases.append((fault, place / Path(options.zip).name, place / "manual.md", expected))
         for fault, path, expected in entry_faults(options, work):
             cases.append((fault, path, None, expected))
-        for fault, path, readme_md_path, expected in cases:
-            found = problems(path, readme_md_path)
+        for fault, path, steps_md_path, expected in cases:
+            found = problems(path, steps_md_path)
             if not any(expected in problem for problem in found):
                 failures.append(f"{fault}: not caught (wanted \"{expected}\", got {found})")
             else:
