@@ -5,10 +5,9 @@
 #   image_recipe_check.sh PROGRAM SOURCE_DIR [RECIPE_FILE]
 #
 # The recipe is every ```sh block between <!-- recipe:begin --> and
-# <!-- recipe:end --> in RECIPE_FILE (default: doc/manual.md where it holds
-# the recipe's heading, else doc/image-recipe.md). The blocks run in order in
-# one shell, in a temporary folder, on the machine folder recipe-machine
-# beside this script, with a cylinder count of our own set after the first
+# <!-- recipe:end --> in RECIPE_FILE (default: doc/manual.md). The blocks
+# run in order in one shell, in a temporary folder, on the machine folder
+# recipe-machine beside this script, with a cylinder count of our own set after the first
 # block (which must set C and CYLINDERS). `startwright` is PROGRAM with the
 # source tree's data folder and the answers piped in; `dosbox` only records
 # its command line, which is then run headless: the boot command on a copy of
@@ -44,14 +43,9 @@ fail() {
   exit 1
 }
 
-if [[ -z $recipe ]]; then
-  recipe=$source/doc/image-recipe.md
-  if grep -qxF -- "$heading" "$source/doc/manual.md" 2>/dev/null; then
-    recipe=$source/doc/manual.md
-  fi
-fi
-recipe=$(realpath -- "$recipe")
+recipe=$(realpath -- "${recipe:-$source/doc/manual.md}")
 [[ -f $recipe ]] || fail "no such file"
+grep -qxF -- "$heading" "$recipe" || fail "no heading '$heading'"
 
 missing=()
 for tool in fdisk mkfs.fat fsck.fat mcopy mformat dosbox; do
