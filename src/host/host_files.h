@@ -64,6 +64,9 @@ class HostFiles : public dosfs::DosFiles {
   void Tell(std::string_view line) override;
   void TellStaysAside(std::string_view destination, std::string_view aside) override;
 
+  // Why each failed action failed, and where it looked, as the reports say.
+  const FailureNotes& failures() const { return failures_; }
+
  private:
   struct Located {
     Drive* drive;
