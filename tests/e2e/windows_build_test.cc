@@ -87,9 +87,12 @@ TEST(WindowsBuild, StandardErrorGivesTheReasonWindowsGives) {
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup +
                             expected::OpenError("c:\\autoexec.bat"));
+  const std::string forecast = "startwright: c:\\autoexec.bat (" + WindowsPath(machine.Path("c")) +
+                               "\\autoexec.bat) is missing: the run will stop there\n";
+  ASSERT_EQ(result.err.rfind(forecast, 0), 0u) << result.err;
   std::string line = "startwright: cannot open c:\\autoexec.bat (" +
                      WindowsPath(machine.Path("c")) + "\\autoexec.bat): ";
-  EXPECT_TRUE(SaysFileNotFound(result.err, line)) << result.err;
+  EXPECT_TRUE(SaysFileNotFound(result.err.substr(forecast.size()), line)) << result.err;
 }
 
 // A drive letter of Wine's that stands for a folder while the object
