@@ -53,8 +53,7 @@ TEST(NotAnImage, AFileGivenForADriveIsSaidToBeOneWithItsDrive) {
     const ProcessResult result = RunProgram(arguments, "n\nn\n1\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(TestedPlatform() == Platform::kWindows ? WindowsErrorLines(result.err) : result.err,
-              each.line);
+    EXPECT_EQ(result.err, each.line);
   }
   EXPECT_EQ(ReadWholeFile(machine.Path("empty.img")), "");
   EXPECT_FALSE(fs::exists(machine.Path("a/notes-floppy.img")));

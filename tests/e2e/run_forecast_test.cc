@@ -18,12 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrorLines(const std::string& err) {
-  return TestedPlatform() == Platform::kWindows ? WindowsErrorLines(err) : err;
-}
-
 // What the program has written on standard error when it shows the first
-// question, waiting for its answer; the program is then stopped.
+// question, waiting for its answer, with LF line ends as RunProgram gives
+// them; the program is then stopped.
 std::string ErrorAtFirstQuestion(const std::vector<std::string>& arguments) {
   std::string err_then = "<the first question never came>";
   ProcessLimits limits;
@@ -34,7 +31,7 @@ std::string ErrorAtFirstQuestion(const std::vector<std::string>& arguments) {
     return true;
   };
   RunProgram(arguments, "", limits);
-  return ErrorLines(err_then);
+  return TestedPlatform() == Platform::kWindows ? WindowsErrorLines(err_then) : err_then;
 }
 
 std::string StopLine(const std::string& path, const std::string& host_path) {
@@ -73,7 +70,7 @@ TEST(RunForecast, AMissingFileIsToldBeforeTheFirstQuestion) {
     const ProcessResult result = RunProgram(arguments, "n\n");
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, expected::kQuestions + c.out);
-    EXPECT_EQ(ErrorLines(result.err).rfind(line, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind(line, 0), 0u) << result.err;
   }
 }
 
@@ -108,7 +105,7 @@ TEST(RunForecast, AMissingFileOnAnImageIsToldAsInsideTheImage) {
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out,
             expected::kQuestions + expected::kWritingStartup + expected::OpenError("c:\\autoexec.bat"));
-  EXPECT_EQ(ErrorLines(result.err).rfind(line, 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind(line, 0), 0u) << result.err;
 }
 
 }  // namespace

@@ -157,12 +157,17 @@ TEST(WindowsBuild, AnEmptyDriveRootIsAnEmptyFolder) {
     }
     // The file is missing there, not the folder.
     const std::string dos_path = c.role == Role::kMachine ? "c:\\autoexec.bat" : "boot.dat";
-    const std::string line = "startwright: cannot open " + dos_path + " (" + drive.root() +
-                             dos_path.substr(dos_path.find_last_of('\\') + 1) + "): ";
+    const std::string host_path =
+        drive.root() + dos_path.substr(dos_path.find_last_of('\\') + 1);
+    const std::string forecast =
+        "startwright: " + dos_path + " (" + host_path + ") is missing: the run will stop there\n";
+    const std::string line = "startwright: cannot open " + dos_path + " (" + host_path + "): ";
     EXPECT_EQ(result.status, 255) << c.name;
     EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup + expected::OpenError(dos_path))
         << c.name;
-    EXPECT_TRUE(SaysFileNotFound(result.err, line)) << c.name << ": " << result.err;
+    ASSERT_EQ(result.err.rfind(forecast, 0), 0u) << c.name << ": " << result.err;
+    EXPECT_TRUE(SaysFileNotFound(result.err.substr(forecast.size()), line))
+        << c.name << ": " << result.err;
     EXPECT_TRUE(fs::is_empty(empty)) << c.name;
   }
 }
