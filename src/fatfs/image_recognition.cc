@@ -96,7 +96,7 @@ bool IsBlank(const Sector& sector) {
 // the boot code of a partition table never looks like one.
 Recognition RecognizeRaw(BlockFile& file, std::uint64_t size, const Sector& first,
                          const std::string& name) {
-  if (size < kBootSectorBytes) return RefuseTooSmall(size, name);
+  if (size < kBootSectorBytes) return RefuseNotAnImage(size, name);
   BootSector boot = ParseBootSector(first.bytes);
   if (boot.valid) return Place(boot.layout, 0, size, name);
   PartitionTable table;
@@ -111,7 +111,7 @@ Recognition RecognizeRaw(BlockFile& file, std::uint64_t size, const Sector& firs
     Recognition cd;
     return RecognizeCdImage(file, size, name, cd) ? cd : RefuseBlank(name);
   }
-  return RefuseUnknown(first.bytes[510] == 0x55 && first.bytes[511] == 0xAA, name);
+  return RefuseUnknown(first.bytes[510] == 0x55 && first.bytes[511] == 0xAA, size, name);
 }
 
 }  // namespace

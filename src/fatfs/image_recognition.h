@@ -19,6 +19,15 @@ struct Recognition {
   // ..."), each a phrase without a final full stop.
   std::string what;
   std::string advice;
+  // When not found: the file holds nothing of a disk image at all (it is
+  // empty, too small, or bytes of no kind of image). `what` and `advice`
+  // are then empty: the caller says so with the drive the file was given
+  // for (see refusals.h: NotAnImageAdvice).
+  bool not_an_image = false;
+  // Where not_an_image and a disk image was plausibly meant: the image a
+  // fresh floppy would be made as (the file itself where it is empty, else
+  // a name beside it); empty where none was meant.
+  std::string fresh_image;
 };
 
 // Recognises the image `file` by its content: a floppy or "superfloppy"

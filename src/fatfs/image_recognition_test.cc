@@ -265,8 +265,6 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
              65536, 16 * 2048);
        },
        "a CD image"},
-      {"text", [] { return Starting("Dear diary, today I made a floppy", 4096); },
-       "not a disk image startwright knows"},
       {"a signature on a sector that is nothing else",
        [] {
          Image image = Starting("\xfa\x33\xc0", 65536);
@@ -276,8 +274,6 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
          return image;
        },
        "a disk image whose first sector is neither a FAT boot sector nor a partition table"},
-      {"tiny", [] { return Image(100, 0); }, "too small to be a disk image (100 bytes)"},
-      {"empty", [] { return Image(); }, "an empty file"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,11 +305,62 @@ TEST(ImageRecognitionTest, AdviceNamesTheUsersFileAndNeverOverwritesOneOfUse) {
   // even a blank or damaged disk may hold what its user wants back.
   EXPECT_EQ(Recognize(Image(1474560, 0), "boot.img").advice,
             "make a fresh floppy image: mformat -f 1440 -C -i boot-floppy.img ::");
-  EXPECT_EQ(Recognize(Image(0, 0), "boot.img").advice,
-            "make a fresh floppy image in its place: mformat -f 1440 -C -i boot.img ::");
-  EXPECT_EQ(Recognize(Starting("REM my notes\r\n", 131), "AUTOEXEC.BAT").advice,
-            "give a folder or a disk image, such as a fresh floppy image: "
-            "mformat -f 1440 -C -i AUTOEXEC.img ::");
+}
+
+// A file that holds nothing of a disk image is said to be a file, by the
+// caller, which knows the drive; a fresh floppy image is offered only where
+// an image was plausibly meant (an image's size or name), made in the
+// file's place only where the file holds nothing at all.
+TEST(ImageRecognitionTest, AFileThatIsNoImageOffersAFreshOneOnlyWhereOneWasMeant) {
+  struct Case {
+    const char* what;
+    Image image;
+    const char* name;
+    const char* fresh_image;  // empty: none offered
+  };
+  const std::string text = "REM my notes\r\nPATH C:\\DOS\r\n";
+  const Case cases[] = {
+      {"a machine's start-up file", Starting(text, 131), "AUTOEXEC.BAT", ""},
+      {"text of a sector or more", Starting("Dear diary, today I made a floppy", 4096), "diary.txt",
+       ""},
+      {"a tiny file", Image(100, 0), "x", ""},
+      {"an empty file", Image(), "AUTOEXEC.BAT", ""},
+      {"an empty image", Image(), "boot.img", "boot.img"},
+      {"an empty image, upper case", Image(), "BOOT.IMA", "BOOT.IMA"},
+      {"text named as an image", Starting(text, 4096), "disk.DSK", "disk.img"},
+      {"a tiny file named as an image", Starting(text, 131), "a.Flp", "a.img"},
+      {"text named as a VHD", Starting(text, 4096), "old/game.vhd", "old/game.img"},
+      {"text named .img", Starting(text, 4096), "game.img", "game-floppy.img"},
+      {"text of a floppy's size", Starting(text, 1474560), "notes.txt", "notes.img"},
+      {"text of DMF's size", Starting(text, 1720320), "notes", "notes.img"},
+      {"text of two cylinders of 16 heads", Starting(text, 2 * 16 * 63 * 512), "hd.raw", "hd.img"},
+      {"text of a cylinder of 255 heads", Starting(text, 255 * 63 * 512), "hd.raw", "hd.img"},
+      {"text a byte past a floppy's size", Starting(text, 1474561), "notes.txt", ""},
+      {"an image's extension on its folder", Starting(text, 4096), "disks.img/notes", ""},
+      {"an image's name without the dot", Starting(text, 4096), "notesimg", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recognition recognition = Recognize(c.image, c.name);
+    EXPECT_FALSE(recognition.found);
+    EXPECT_TRUE(recognition.not_an_image);
+    EXPECT_EQ(recognition.what, "");
+    EXPECT_EQ(recognition.advice, "");
+    EXPECT_EQ(recognition.fresh_image, c.fresh_image);
+  }
+  // An image with a boot signature is still some disk image.
+  Image signed_sector = Starting(text, 65536);
+  signed_sector[510] = 0x55;
+  signed_sector[511] = static_cast<char>(0xAA);
+  EXPECT_FALSE(Recognize(signed_sector, "AUTOEXEC.BAT").not_an_image);
+}
+
+TEST(ImageRecognitionTest, TheAdviceForAFileThatIsNoImageNamesItsDrive) {
+  EXPECT_EQ(NotAnImageAdvice('A', "boot.img", "boot.img"),
+            "make a fresh floppy image for drive A in its place: mformat -f 1440 -C -i boot.img ::");
+  EXPECT_EQ(NotAnImageAdvice('C', "my disks/hd.dsk", "my disks/hd.img"),
+            "make a fresh floppy image for drive C beside it: "
+            "mformat -f 1440 -C -i \"my disks/hd.img\" ::");
 }
 
 TEST(ImageRecognitionTest, NamesASiblingImageBesideTheUsersFile) {

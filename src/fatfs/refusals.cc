@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fatfs/floppy_formats.h"
 #include "textio/number_text.h"
 
 namespace fatfs {
@@ -22,12 +23,6 @@ std::string CommandWord(const std::string& name) {
 
 std::string MakeFloppy(const std::string& target) {
   return "mformat -f 1440 -C -i " + CommandWord(target) + " ::";
-}
-
-// mformat -C overwrites its target, so advice names the user's own file
-// only where that file holds nothing at all.
-std::string FreshFloppyInPlace(const std::string& name) {
-  return "make a fresh floppy image in its place: " + MakeFloppy(name);
 }
 
 std::string FloppyBeside(const std::string& name) {
@@ -93,11 +88,36 @@ Recognition RefuseAmbiguousFloppy(const std::string& name) {
                  "copy its files to a fresh floppy image: " + FloppyBeside(name));
 }
 
-Recognition RefuseTooSmall(std::uint64_t size, const std::string& name) {
-  if (size == 0) return Refusal("an empty file", FreshFloppyInPlace(name));
-  return Refusal("too small to be a disk image (" + textio::Decimal(size) + " bytes)",
-                 "give a folder or a disk image, such as a fresh floppy image: " +
-                     FloppyBeside(name));
+Recognition RefuseNotAnImage(std::uint64_t size, const std::string& name) {
+  Recognition refusal;
+  refusal.not_an_image = true;
+  if (PlausiblyAnImage(size, name)) {
+    refusal.fresh_image = size == 0 ? name : SiblingImageName(name, "-floppy");
+  }
+  return refusal;
+}
+
+bool PlausiblyAnImage(std::uint64_t size, const std::string& name) {
+  for (const FloppyFormat& format : StandardFloppyFormats()) {
+    if (size == format.image_bytes()) return true;
+  }
+  for (std::uint64_t heads : {16, 255}) {
+    const std::uint64_t cylinder = heads * 63 * 512;
+    if (size != 0 && size % cylinder == 0) return true;
+  }
+  const std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos || name.find_first_of("/\\:", dot) != std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {"img", "ima", "flp", "dsk", "vhd"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+std::string NotAnImageAdvice(char letter, const std::string& name, const std::string& fresh_image) {
+  return std::string("make a fresh floppy image for drive ") + letter +
+         (fresh_image == name ? " in its place: " : " beside it: ") + MakeFloppy(fresh_image);
 }
 
 Recognition RefuseBlank(const std::string& name) {
@@ -110,12 +130,11 @@ Recognition RefuseNotFat(const std::string& what, const std::string& name) {
                            FloppyBeside(name));
 }
 
-Recognition RefuseUnknown(bool has_signature, const std::string& name) {
-  return Refusal(has_signature ? "a disk image whose first sector is neither a FAT boot sector "
-                                 "nor a partition table"
-                               : "not a disk image startwright knows",
-                 "use a raw floppy or hard disk image, such as a fresh one: " +
-                     FloppyBeside(name));
+Recognition RefuseUnknown(bool has_signature, std::uint64_t size, const std::string& name) {
+  if (!has_signature) return RefuseNotAnImage(size, name);
+  return Refusal("a disk image whose first sector is neither a FAT boot sector nor a partition "
+                 "table",
+                 "use a raw floppy or hard disk image, such as a fresh one: " + FloppyBeside(name));
 }
 
 Recognition RefuseUnreadable() {

@@ -1,6 +1,7 @@
 #include "host/drive_opening.h"
 
 #include "fatfs/image_recognition.h"
+#include "fatfs/refusals.h"
 #include "host/folder_drive.h"
 #include "host/image_drive.h"
 
@@ -21,8 +22,49 @@ std::string OpenProblem(char letter, const std::string& path, ImageRefusal refus
   return std::string("drive ") + letter + ": '" + path + "' cannot be opened: " + reason;
 }
 
-std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, HostSystem& system,
-                                      OpenedDrives& opened) {
+bool SameEntry(const Identity& one, const Identity& other) {
+  return one.device == other.device && one.index == other.index;
+}
+
+// Whether `path` lies in one of the folders of `map` (a drive's, or the data
+// folder), at any depth: what is made there lands on that drive.
+bool InADrivesFolder(const std::string& path, const DriveMap& map, HostSystem& system) {
+  std::vector<Identity> folders;
+  auto add = [&](const std::string& folder) {
+    std::optional<Identity> identity = system.Identify(folder);
+    if (identity && identity->folder) folders.push_back(*identity);
+  };
+  for (const auto& [letter, folder] : map.folders) add(folder);
+  add(map.current_folder);
+  std::string folder = system.FolderOf(path);
+  std::optional<Identity> here = system.Identify(folder);
+  // Up to the root, which is its own parent; the depth is bounded for a
+  // system that does not say so.
+  for (int depth = 0; here && depth < 256; ++depth) {
+    for (const Identity& drive_folder : folders) {
+      if (SameEntry(*here, drive_folder)) return true;
+    }
+    folder = system.JoinPath(folder, "..");
+    std::optional<Identity> parent = system.Identify(folder);
+    if (parent && SameEntry(*parent, *here)) break;
+    here = parent;
+  }
+  return false;
+}
+
+// A file that holds nothing of an image, as the user is told: with the way
+// to a fresh floppy image where one was meant, unless it would land on a
+// drive.
+std::string NotAnImage(char letter, const std::string& path, const fatfs::Recognition& refusal,
+                       const DriveMap& map, HostSystem& system) {
+  std::string line = std::string("drive ") + letter + ": '" + path +
+                     "' is a file, not a folder or a disk image";
+  if (refusal.fresh_image.empty() || InADrivesFolder(refusal.fresh_image, map, system)) return line;
+  return line + "; " + fatfs::NotAnImageAdvice(letter, path, refusal.fresh_image);
+}
+
+std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, const DriveMap& map,
+                                      HostSystem& system, OpenedDrives& opened) {
   const bool writable = letter == kWrittenDrive;
   ImageRefusal refusal = ImageRefusal::kFailed;
   std::string reason;
@@ -33,6 +75,10 @@ std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, Host
   }
   auto file = std::make_unique<HostImageFile>(system, *image);
   fatfs::Recognition recognition = fatfs::RecognizeImage(*file, path);
+  if (recognition.not_an_image) {
+    opened.problem = NotAnImage(letter, path, recognition, map, system);
+    return nullptr;
+  }
   if (!recognition.found) {
     opened.problem = path + " is " + recognition.what + "; " + recognition.advice;
     return nullptr;
@@ -65,7 +111,7 @@ OpenedDrives OpenEveryDrive(const DriveMap& map, HostSystem& system) {
       opened.drives[letter] = std::make_unique<FolderDrive>(system, path);
       continue;
     }
-    std::unique_ptr<Drive> drive = OpenImageDrive(letter, path, system, opened);
+    std::unique_ptr<Drive> drive = OpenImageDrive(letter, path, map, system, opened);
     if (!drive) {
       opened.drives.clear();
       return opened;

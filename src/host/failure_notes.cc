@@ -39,6 +39,11 @@ std::string FailureNotes::ReasonFor(std::string_view dos_path) const {
   return found != notes_.end() ? found->second.reason : "failed";
 }
 
+std::string FailureNotes::HostPathFor(std::string_view dos_path) const {
+  auto found = notes_.find(dosfs::UpperCaseName(dos_path));
+  return found != notes_.end() ? found->second.host_path : "";
+}
+
 std::string FailureNotes::Explanation(dosfs::Action failed, std::string_view dos_path) const {
   const std::string path(dos_path);
   if (failed == dosfs::Action::kAllocate) return "startwright: not enough memory for " + path;

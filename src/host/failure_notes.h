@@ -20,6 +20,9 @@ class FailureNotes {
   void NoteSame(std::string_view dos_path, std::string_view other);
   // The reason noted for `dos_path`, or "failed" where none was.
   std::string ReasonFor(std::string_view dos_path) const;
+  // Where the host looked for `dos_path` when the noted action failed;
+  // empty where none was noted or the path led to no host file.
+  std::string HostPathFor(std::string_view dos_path) const;
   // "startwright: cannot open|read|write PATH (HOST PATH): REASON", or
   // "startwright: not enough memory for PATH".
   std::string Explanation(dosfs::Action failed, std::string_view dos_path) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "builder/boot_files.h"
+#include "builder/replacement_record.h"
 #include "dosfs/dos_path.h"
 #include "dosfs/program_end.h"
 #include "host/owner_mark.h"
@@ -15,6 +17,12 @@ using dosfs::kNoHandle;
 using Status = Place::Status;
 
 bool Interruptible() { return dosfs::ProgramEnd::may_interrupt(); }
+
+// How long a drive's lock is tried for at a time, and for how long it is
+// waited for before a lock that no running startwright's record explains
+// is told (some 2 s).
+constexpr int kLockTryMilliseconds = 50;
+constexpr int kLockTriesBeforeTelling = 40;
 
 // Host names as a line lists them: "A, B, C".
 std::string Listed(const std::vector<std::string>& names) {
@@ -356,10 +364,42 @@ dosfs::CommitResult HostFiles::CommitFolder(std::string_view path) {
   return result;
 }
 
-void HostFiles::SayWaiting(char letter, const Drive& drive) {
+void HostFiles::SayWaiting(char letter, const Drive& drive, std::optional<std::uint64_t> pid) {
   if (!waits_told_.insert(letter).second) return;
-  system_.WriteErrorLine(std::string("startwright: waiting for another startwright to finish with drive ") +
-                         letter + ": (" + drive.location() + ")");
+  const std::string who =
+      pid ? "another startwright (process " + std::to_string(*pid) + ")" : "another startwright";
+  system_.WriteErrorLine("startwright: waiting for " + who + " to finish with drive " + letter +
+                         ": (" + drive.location() + ")");
+}
+
+void HostFiles::SayLockedByAnother(char letter, const Drive& drive) {
+  if (!waits_told_.insert(letter).second) return;
+  system_.WriteErrorLine(std::string("startwright: drive ") + letter + ": " + drive.location() +
+                         " is locked by another program; waiting (Ctrl-C to stop)");
+}
+
+std::optional<std::uint64_t> HostFiles::RunningRecordOwner(char letter) {
+  if (letter != builder::kFloppyDrive) return std::nullopt;
+  const ProcessMark mine = system_.ThisProcess();
+  for (std::string_view path : {builder::kRecordPath, builder::kPendingRecordPath}) {
+    const builder::FoundRecord found = builder::ReadRecord(*this, path);
+    if (found.kind != builder::FoundRecord::Kind::kValid || found.slot.owner == OwnerMark()) continue;
+    std::optional<ProcessMark> theirs = ParseMark(found.slot.owner);
+    if (theirs && JudgeMark(mine, *theirs, system_) == dosfs::OwnerState::kRunning) {
+      return theirs->pid;
+    }
+  }
+  return std::nullopt;
+}
+
+void HostFiles::TellLockWait(char letter, const Drive& drive, int tries) {
+  if (waits_told_.count(letter) != 0) return;
+  if (tries != 0 && tries != kLockTriesBeforeTelling) return;
+  if (std::optional<std::uint64_t> pid = RunningRecordOwner(letter)) {
+    SayWaiting(letter, drive, pid);
+  } else if (tries == kLockTriesBeforeTelling) {
+    SayLockedByAnother(letter, drive);
+  }
 }
 
 bool HostFiles::ReadyForWriting(std::string_view path, bool after_cut) {
@@ -389,13 +429,20 @@ bool HostFiles::LockDrive(char letter) {
   if (drive == drives_.end() || letter == 0) return false;
   std::string reason;
   LockResult result = drive->second->Lock(/*wait=*/false, reason);
-  if (result == LockResult::kHeld) {
-    SayWaiting(letter, *drive->second);
-    do {
-      ActOnInterrupt();
-      result = drive->second->Lock(/*wait=*/true, reason);
-    } while (result == LockResult::kHeld);
+  // Another startwright that holds the lock has its record on the drive,
+  // or makes it at once: it is told where the record names it at first or
+  // after a while; a lock that no record explains is another program's.
+  const bool waited = result == LockResult::kHeld;
+  for (int tries = 0; result == LockResult::kHeld; ++tries) {
+    TellLockWait(letter, *drive->second, tries);
+    ActOnInterrupt();
+    system_.Pause(kLockTryMilliseconds);
+    ActOnInterrupt();
+    result = drive->second->Lock(/*wait=*/false, reason);
   }
+  // What was read of the drive while another held it (its record) is out
+  // of date: whoever held it has changed the drive meanwhile.
+  if (waited) drive->second->Forget();
   if (result != LockResult::kLocked) return false;
   locked_.insert(drive->second.get());
   return true;
@@ -405,7 +452,7 @@ void HostFiles::WaitForDrive(char letter) {
   ActOnInterrupt();
   auto drive = drives_.find(letter);
   if (drive == drives_.end()) return;
-  SayWaiting(letter, *drive->second);
+  SayWaiting(letter, *drive->second, running_owner_pid_);
   system_.Pause(50);
   // Whoever was waited for has changed the drive meanwhile.
   drive->second->Forget();
@@ -420,6 +467,8 @@ dosfs::OwnerState HostFiles::JudgeOwner(std::string_view mark) {
   dosfs::OwnerState state = theirs ? JudgeMark(system_.ThisProcess(), *theirs, system_)
                                    : dosfs::OwnerState::kForeign;
   if (state == dosfs::OwnerState::kForeign) foreign_owner_ = std::string(mark);
+  running_owner_pid_.reset();
+  if (state == dosfs::OwnerState::kRunning) running_owner_pid_ = theirs->pid;
   return state;
 }
 

@@ -1,6 +1,7 @@
 #ifndef STARTWRIGHT_HOST_HOST_FILES_H_
 #define STARTWRIGHT_HOST_HOST_FILES_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,9 @@ class HostFiles : public dosfs::DosFiles {
   void Tell(std::string_view line) override;
   void TellStaysAside(std::string_view destination, std::string_view aside) override;
 
+  // Why each failed action failed, and where it looked, as the reports say.
+  const FailureNotes& failures() const { return failures_; }
+
  private:
   struct Located {
     Drive* drive;
@@ -92,8 +96,20 @@ class HostFiles : public dosfs::DosFiles {
   OpenFile* Find(dosfs::Handle handle);
   dosfs::Handle Add(OpenFile file);
   void NoteFailure(const OpenFile& file, std::string reason);
-  // Tells the user, once a run, that it waits for another run on `letter`.
-  void SayWaiting(char letter, const Drive& drive);
+  // Tells the user, once a run, that it waits for another run on `letter`,
+  // by its process id where that is known.
+  void SayWaiting(char letter, const Drive& drive, std::optional<std::uint64_t> pid);
+  // Tells the user, once a run, that a program that is no running
+  // startwright holds the lock of `letter`.
+  void SayLockedByAnother(char letter, const Drive& drive);
+  // The process id of the running startwright that drive `letter`'s
+  // replacement record (or the one taken over) names; nothing where there is
+  // no such record, or its owner has ended or is another machine's.
+  std::optional<std::uint64_t> RunningRecordOwner(char letter);
+  // At the `tries`-th try of a lock another holds: where nothing is told
+  // yet, tells of a running startwright its record names, at the first
+  // try or after some 2 s; after those, of another program.
+  void TellLockWait(char letter, const Drive& drive, int tries);
 
   HostSystem& system_;
   Drives drives_;
@@ -102,6 +118,7 @@ class HostFiles : public dosfs::DosFiles {
   std::set<char> waits_told_;
   std::set<const Drive*> locked_;  // the drives whose lock this invocation holds
   std::string foreign_owner_;  // the last mark judged another machine's
+  std::optional<std::uint64_t> running_owner_pid_;  // of the last mark judged, where it runs
   OpenFile standard_input_;
   OpenFile standard_output_;
   std::map<dosfs::Handle, OpenFile> open_files_;

@@ -8,6 +8,7 @@
 #include "host/data_folder.h"
 #include "host/drive_opening.h"
 #include "host/host_files.h"
+#include "host/run_forecast.h"
 
 namespace host {
 
@@ -76,6 +77,7 @@ void RunOnHost(Drives drives, HostSystem& system, const dialogue::GivenAnswers& 
   system.CatchInterrupts();
   HostFiles files(std::move(drives), system);
   dosfs::ProgramEnd end(system);
+  TellForecastStop(files, given, files.failures());
   dialogue::RunStartwright(files, given);
 }
 

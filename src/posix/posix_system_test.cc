@@ -12,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "builder/record_format.h"
 #include "host/host_files.h"
+#include "host/owner_mark.h"
 #include "read_through.h"
 #include "scoped_temp_dir.h"
 
@@ -174,6 +176,12 @@ TEST_F(PosixFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
   if (holder == 0) {
     int folder = ::open(Path("a").c_str(), O_RDONLY | O_DIRECTORY);
     ::flock(folder, LOCK_EX);
+    // The record a startwright makes once it holds the lock, naming itself.
+    builder::RecordSlot slot;
+    slot.owner = host::FormatMark(PosixSystem().ThisProcess());
+    slot.files[0] = {"AUTOEXEC.BAT", false, "STARTWR1.NEW", "STARTWR1.OLD", {}, {}};
+    slot.files[1] = {"CONFIG.SYS", false, "STARTWR2.NEW", "STARTWR2.OLD", {}, {}};
+    std::ofstream(Path("a/STARTWR.REC"), std::ios::binary) << builder::EncodeNewRecord(slot);
     [[maybe_unused]] ssize_t ignored = ::write(ready[1], "!", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::_exit(0);
@@ -183,8 +191,8 @@ TEST_F(PosixFilesTest, ASecondInvocationWaitsForTheFloppyAndSaysSo) {
   std::string said = StandardErrorOf([&] { EXPECT_TRUE(files_->LockDrive('A')); });
   int status = 0;
   ::waitpid(holder, &status, 0);
-  EXPECT_EQ(said, "startwright: waiting for another startwright to finish with drive A: (" +
-                      Path("a") + ")\n");
+  EXPECT_EQ(said, "startwright: waiting for another startwright (process " + std::to_string(holder) +
+                      ") to finish with drive A: (" + Path("a") + ")\n");
   EXPECT_FALSE(files_->LockDrive('E'));  // no folder: nothing to lock
   ::close(ready[0]);
   ::close(ready[1]);

@@ -362,9 +362,10 @@ TEST_F(WindowsFilesTest, OneProgramAtATimeChangesAFloppy) {
     EXPECT_TRUE(files.LockDrive('A'));
     second_locked = true;
   });
-  const std::string kWaiting =
-      "startwright: waiting for another startwright to finish with drive A: (" +
-      same_floppy.folders['A'] + ")\r\n";
+  // The first holds the lock without a record, as no startwright does for
+  // long: after some 2 s the second takes it for another program's.
+  const std::string kWaiting = "startwright: drive A: " + same_floppy.folders['A'] +
+                               " is locked by another program; waiting (Ctrl-C to stop)\r\n";
   std::string said;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (said.size() < kWaiting.size() && std::chrono::steady_clock::now() < give_up) {

@@ -36,10 +36,7 @@ TEST(CommandLine, ABadCommandLineOrAMissingFolderIsRefusedBeforeAnyQuestion) {
        "drive A: folder '" + missing + "' does not exist"},
       // A file is taken for a disk image: a text file is none.
       {{"--drive", "c=" + machine.Path("c/AUTOEXEC.BAT"), "--drive", a},
-       file + " is too small to be a disk image (" +
-           std::to_string(std::filesystem::file_size(machine.Path("c/AUTOEXEC.BAT"))) +
-           " bytes); give a folder or a disk image, such as a fresh floppy image: mformat -f 1440 "
-           "-C -i " + file.substr(0, file.size() - 4) + ".img ::"},
+       "drive C: '" + file + "' is a file, not a folder or a disk image"},
       {{"--drive", c, "--drive", a, "--data", machine.Path("missing")},
        "data folder '" + missing + "' does not exist"},
       {{"--drive", c, "--drive", "a=" + machine.Path("c")},

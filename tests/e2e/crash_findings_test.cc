@@ -20,6 +20,7 @@
 #include "image_machine.h"
 #include "test_machine.h"
 #include "textio/checksum.h"
+#include "waiting_line.h"
 
 namespace {
 
@@ -387,8 +388,6 @@ TEST(CrashFindings, WhereNoRunCanLockTheFolderManyRunsAtOnceLeaveOneRunsPair) {
     alone[i] = machine.FloppyFolder();
   }
   ASSERT_NE(alone[0], alone[1]);
-  const std::string waiting = "startwright: waiting for another startwright to finish with drive A: (" +
-                              machine.Path("a") + ")\n";
   for (int runs : {2, 4, 8, 16}) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(std::to_string(runs) + " runs at once, round " + std::to_string(round));
@@ -405,7 +404,8 @@ TEST(CrashFindings, WhereNoRunCanLockTheFolderManyRunsAtOnceLeaveOneRunsPair) {
       for (std::thread& thread : threads) thread.join();
       for (int i = 0; i < runs; ++i) {
         EXPECT_EQ(results[i].status, 0) << "run " << i << ": " << results[i].err;
-        EXPECT_TRUE(results[i].err.empty() || results[i].err == waiting) << "run " << i << ": " << results[i].err;
+        EXPECT_TRUE(results[i].err.empty() || SaysWaitingForAnotherRun(results[i].err, machine.Path("a")))
+            << "run " << i << ": " << results[i].err;
         EXPECT_NE(ReadWholeFile(machine.Path("strace" + std::to_string(i))).find("ENOLCK (No locks available) (INJECTED)"),
                   std::string::npos)
             << "run " << i << " took the lock";

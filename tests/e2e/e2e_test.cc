@@ -98,11 +98,15 @@ TEST(EndToEnd, EveryReportIsExplainedOnStandardError) {
   fs::remove(machine.Path("c/Config.Sys"));
   ProcessResult result = machine.Run("n\nn\n2\n");
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.err, "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
+  EXPECT_EQ(result.err, "startwright: c:\\config.sys (" + machine.Path("c/config.sys") +
+                            ") is missing: the run will stop there\n"
+                            "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
                             "): No such file or directory\n");
   machine.dir().Folder("c/config.sys");
   result = machine.Run("n\nn\n2\n");
-  EXPECT_EQ(result.err, "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
+  EXPECT_EQ(result.err, "startwright: c:\\config.sys (" + machine.Path("c/config.sys") +
+                            ") cannot be read (not a regular file): the run will stop there\n"
+                            "startwright: cannot open c:\\config.sys (" + machine.Path("c/config.sys") +
                             "): not a regular file\n");
 }
 

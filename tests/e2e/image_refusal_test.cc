@@ -21,6 +21,8 @@ struct Refusal {
   std::function<void(const fs::path&)> make;
   const char* said;    // in the line: what the file is
   const char* advice;  // in the line: what to do (one of "|"-separated choices)
+  // A file that holds nothing of an image, said with its drive.
+  bool not_an_image = false;
 };
 
 bool SaysOneOf(const std::string& line, const std::string& choices) {
@@ -50,8 +52,8 @@ const std::vector<Refusal>& Refusals() {
       {"a dynamic VHD", [](const fs::path& file) { Write(file, DynamicVhdImage(16 << 20)); },
        "dynamic VHD", "qemu-img convert -O raw"},
       {"text of a floppy's size", [](const fs::path& file) { Write(file, std::string(1474560, 't')); },
-       "", "mformat|qemu-img"},
-      {"an empty file", [](const fs::path& file) { Write(file, ""); }, "", "mformat|qemu-img"},
+       "", "mformat", true},
+      {"an empty file", [](const fs::path& file) { Write(file, ""); }, "", "mformat", true},
       {"a superfloppy whose clusters are 3 sectors",
        Damaged(ImageLayout::Superfloppy(32), 13, 3), "", "mformat|qemu-img"},
       {"a hard disk whose partition's clusters are 0 sectors",
@@ -89,9 +91,12 @@ TEST_F(ImageTest, ImagesThatAreNoFatDiskAreRefusedBeforeAnyQuestion) {
       const std::string bytes = ReadWholeFile(file);
       std::vector<std::string> arguments = machine.ImageArguments();
       arguments[letter[0] == 'c' ? 1 : 3] = std::string(letter) + "=" + file.string();
-      ExpectRefused(RunProgram(arguments, kAnswers),
-                    "startwright: " + AsProgramSeesIt(file.string()) + " is ", refusal.said,
-                    refusal.advice);
+      const std::string start =
+          refusal.not_an_image
+              ? "startwright: drive " + std::string(1, letter[0] == 'a' ? 'A' : 'C') + ": '" + AsProgramSeesIt(file.string()) +
+                    "' is a file, not a folder or a disk image; "
+              : "startwright: " + AsProgramSeesIt(file.string()) + " is ";
+      ExpectRefused(RunProgram(arguments, kAnswers), start, refusal.said, refusal.advice);
       EXPECT_TRUE(ReadWholeFile(file) == bytes) << "the refused image changed";
     }
   }

@@ -13,6 +13,7 @@
 
 #include "expected_console.h"
 #include "test_machine.h"
+#include "waiting_line.h"
 
 namespace {
 
@@ -84,12 +85,11 @@ TEST(Interruptions, TwoInvocationsOnOneFloppyLeaveOneCompletePair) {
     std::thread other([&] { results[1] = machine.Run(answers[1]); });
     results[0] = machine.Run(answers[0]);
     other.join();
-    const std::string waiting =
-        "startwright: waiting for another startwright to finish with drive A: (" +
-        AsProgramSeesIt(machine.Path("a")) + ")\n";
     for (const ProcessResult& result : results) {
       EXPECT_EQ(result.status, 0);
-      EXPECT_TRUE(result.err.empty() || result.err == waiting) << result.err;
+      EXPECT_TRUE(result.err.empty() ||
+                  SaysWaitingForAnotherRun(result.err, AsProgramSeesIt(machine.Path("a"))))
+          << result.err;
     }
     FloppyEntries floppy = machine.FloppyFolder();
     EXPECT_TRUE(floppy == alone[0] || floppy == alone[1]) << "round " << round;
@@ -214,8 +214,8 @@ TEST(Interruptions, WhereTheDriveCannotBeLockedTheRecordKeepsTwoInvocationsApart
         << "run " << i << " took the drive lock";
   }
   EXPECT_EQ(results[0].err, "");
-  EXPECT_EQ(results[1].err, "startwright: waiting for another startwright to finish with drive A: (" +
-                                AsProgramSeesIt(machine.Path("a")) + ")\n");
+  EXPECT_TRUE(SaysWaitingForAnotherRun(results[1].err, AsProgramSeesIt(machine.Path("a"))))
+      << results[1].err;
   // The second waits for the first, then writes its own pair over it.
   const FloppyEntries floppy = machine.FloppyFolder();
   EXPECT_TRUE(floppy == written[1]) << "the floppy holds " << Listed(floppy) << ", not "

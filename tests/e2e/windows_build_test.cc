@@ -87,9 +87,12 @@ TEST(WindowsBuild, StandardErrorGivesTheReasonWindowsGives) {
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup +
                             expected::OpenError("c:\\autoexec.bat"));
+  const std::string forecast = "startwright: c:\\autoexec.bat (" + WindowsPath(machine.Path("c")) +
+                               "\\autoexec.bat) is missing: the run will stop there\n";
+  ASSERT_EQ(result.err.rfind(forecast, 0), 0u) << result.err;
   std::string line = "startwright: cannot open c:\\autoexec.bat (" +
                      WindowsPath(machine.Path("c")) + "\\autoexec.bat): ";
-  EXPECT_TRUE(SaysFileNotFound(result.err, line)) << result.err;
+  EXPECT_TRUE(SaysFileNotFound(result.err.substr(forecast.size()), line)) << result.err;
 }
 
 // A drive letter of Wine's that stands for a folder while the object
@@ -154,12 +157,17 @@ TEST(WindowsBuild, AnEmptyDriveRootIsAnEmptyFolder) {
     }
     // The file is missing there, not the folder.
     const std::string dos_path = c.role == Role::kMachine ? "c:\\autoexec.bat" : "boot.dat";
-    const std::string line = "startwright: cannot open " + dos_path + " (" + drive.root() +
-                             dos_path.substr(dos_path.find_last_of('\\') + 1) + "): ";
+    const std::string host_path =
+        drive.root() + dos_path.substr(dos_path.find_last_of('\\') + 1);
+    const std::string forecast =
+        "startwright: " + dos_path + " (" + host_path + ") is missing: the run will stop there\n";
+    const std::string line = "startwright: cannot open " + dos_path + " (" + host_path + "): ";
     EXPECT_EQ(result.status, 255) << c.name;
     EXPECT_EQ(result.out, kQuestions + expected::kWritingStartup + expected::OpenError(dos_path))
         << c.name;
-    EXPECT_TRUE(SaysFileNotFound(result.err, line)) << c.name << ": " << result.err;
+    ASSERT_EQ(result.err.rfind(forecast, 0), 0u) << c.name << ": " << result.err;
+    EXPECT_TRUE(SaysFileNotFound(result.err.substr(forecast.size()), line))
+        << c.name << ": " << result.err;
     EXPECT_TRUE(fs::is_empty(empty)) << c.name;
   }
 }
