@@ -199,22 +199,21 @@ class Forecast {
     }
     LookedAtFile list(files_, name);
     if (!Fine(list)) return false;
-    bool in_word = false;
-    bool comment = false;
-    bool after_slash = false;
+    std::string word;
+    auto end_word = [&] {
+      words = words || (!word.empty() && !textio::Contains(word, textio::kCommentMark));
+      word.clear();
+    };
     words = false;
     list.ReadWhile([&](char c) {
       if (textio::IsWhiteSpace(static_cast<unsigned char>(c)) || c == '\0') {
-        words = words || (in_word && !comment);
-        in_word = comment = after_slash = false;
-        return true;
+        end_word();
+      } else if (!words) {
+        word += c;
       }
-      in_word = true;
-      comment = comment || (after_slash && c == '/');
-      after_slash = c == '/';
       return true;
     });
-    words = words || (in_word && !comment);
+    end_word();
     if (!Fine(list)) return false;
     lists_seen_[name] = words;
     return true;
