@@ -52,14 +52,21 @@ bool InADrivesFolder(const std::string& path, const DriveMap& map, HostSystem& s
   return false;
 }
 
-// A file that holds nothing of an image, as the user is told: with the way
-// to a fresh floppy image where one was meant, unless it would land on a
-// drive.
+// A file that holds nothing of an image, as the user is told, where an
+// image was meant: for drive A the way to a fresh floppy image, unless it
+// would land on a drive; for another drive, where the manual makes one.
 std::string NotAnImage(char letter, const std::string& path, const fatfs::Recognition& refusal,
                        const DriveMap& map, HostSystem& system) {
   std::string line = std::string("drive ") + letter + ": '" + path +
                      "' is a file, not a folder or a disk image";
-  if (refusal.fresh_image.empty() || InADrivesFolder(refusal.fresh_image, map, system)) return line;
+  if (refusal.fresh_image.empty()) return line;
+  // A fresh floppy serves only as the floppy: the machine's drive must hold
+  // its files.
+  if (letter != kWrittenDrive) {
+    return line + "; make an image of the machine's files as doc/manual.md's \"Making disk "
+                  "images for an emulator\" shows";
+  }
+  if (InADrivesFolder(refusal.fresh_image, map, system)) return line;
   return line + "; " + fatfs::NotAnImageAdvice(letter, path, refusal.fresh_image);
 }
 

@@ -25,10 +25,12 @@ TEST(NotAnImage, AFileGivenForADriveIsSaidToBeOneWithItsDrive) {
   const std::string a = "a=" + machine.Path("a");
   const std::string c = "c=" + machine.Path("c");
   Write(machine.Path("empty.img"), "");
-  Write(machine.Path("a/notes.img"), "REM not a floppy\r\n");
+  Write(machine.Path("c/notes.img"), "REM not a floppy\r\n");
+  Write(machine.Path("hd.img"), "REM not a hard disk\r\n");
   const std::string autoexec = AsProgramSeesIt(machine.Path("c/AUTOEXEC.BAT"));
   const std::string empty = AsProgramSeesIt(machine.Path("empty.img"));
-  const std::string notes = AsProgramSeesIt(machine.Path("a/notes.img"));
+  const std::string notes = AsProgramSeesIt(machine.Path("c/notes.img"));
+  const std::string hd = AsProgramSeesIt(machine.Path("hd.img"));
   struct Case {
     std::vector<std::string> drives;
     std::string line;
@@ -42,9 +44,14 @@ TEST(NotAnImage, AFileGivenForADriveIsSaidToBeOneWithItsDrive) {
        "startwright: drive A: '" + empty +
            "' is a file, not a folder or a disk image; make a fresh floppy image for drive A "
            "in its place: mformat -f 1440 -C -i " + empty + " ::\n"},
-      // Named as an image, but beside it is drive A's folder: nothing offered.
-      {{"--drive", "c=" + machine.Path("a/notes.img"), "--drive", a},
-       "startwright: drive C: '" + notes + "' is a file, not a folder or a disk image\n"},
+      // Named as an image, for the machine: a fresh floppy would not serve.
+      {{"--drive", "c=" + machine.Path("hd.img"), "--drive", a},
+       "startwright: drive C: '" + hd +
+           "' is a file, not a folder or a disk image; make an image of the machine's files as "
+           "doc/manual.md's \"Making disk images for an emulator\" shows\n"},
+      // Named as an image, but beside it is the machine's folder: nothing offered.
+      {{"--drive", c, "--drive", "a=" + machine.Path("c/notes.img")},
+       "startwright: drive A: '" + notes + "' is a file, not a folder or a disk image\n"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.line);
@@ -56,7 +63,7 @@ TEST(NotAnImage, AFileGivenForADriveIsSaidToBeOneWithItsDrive) {
     EXPECT_EQ(result.err, each.line);
   }
   EXPECT_EQ(ReadWholeFile(machine.Path("empty.img")), "");
-  EXPECT_FALSE(fs::exists(machine.Path("a/notes-floppy.img")));
+  EXPECT_FALSE(fs::exists(machine.Path("c/notes-floppy.img")));
 }
 
 }  // namespace
