@@ -96,7 +96,12 @@ TEST_F(ImageTest, ImagesThatAreNoFatDiskAreRefusedBeforeAnyQuestion) {
               ? "startwright: drive " + std::string(1, letter[0] == 'a' ? 'A' : 'C') + ": '" + AsProgramSeesIt(file.string()) +
                     "' is a file, not a folder or a disk image; "
               : "startwright: " + AsProgramSeesIt(file.string()) + " is ";
-      ExpectRefused(RunProgram(arguments, kAnswers), start, refusal.said, refusal.advice);
+      // A fresh floppy serves only drive A; the machine's drive is pointed to
+      // the manual's way to make its image.
+      const std::string advice = refusal.not_an_image && letter[0] == 'c'
+                                     ? "Making disk images for an emulator"
+                                     : refusal.advice;
+      ExpectRefused(RunProgram(arguments, kAnswers), start, refusal.said, advice);
       EXPECT_TRUE(ReadWholeFile(file) == bytes) << "the refused image changed";
     }
   }
