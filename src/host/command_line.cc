@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialogue/game_menu.h"
+#include "textio/text_helpers.h"
 
 namespace host {
 
@@ -30,22 +31,15 @@ std::optional<std::string> AddDrive(std::string_view mapping, DriveMap& drives) 
   return std::nullopt;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // "yes" or "no", or their first letters, in any case, as 'y' or 'n'.
 std::optional<std::string> ReadYesNo(std::string_view name, const std::string& value,
                                      std::optional<char>& answer) {
   if (answer) return std::string(name) + " given twice";
-  std::string lower = Lower(value);
-  if (lower == "yes" || lower == "y") {
+  std::string upper = value;
+  textio::ToUpper(upper);
+  if (upper == "YES" || upper == "Y") {
     answer = 'y';
-  } else if (lower == "no" || lower == "n") {
+  } else if (upper == "NO" || upper == "N") {
     answer = 'n';
   } else {
     return std::string(name) + " takes yes or no, not '" + value + "'";
