@@ -34,7 +34,7 @@ RunResult BuildOnFake(dosfs::FakeDosFiles& files, const BootFile& file, const An
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   RunResult run;
   run.status = RunUntilEnd(files, [&] {
-    FloppyGuard guard(files, console);
+    FloppyGuard guard(files, files, console);
     WordListShelf lists(files, console);
     guard.TakeFloppy();
     run.log_start = files.log().size();

@@ -22,8 +22,9 @@ constexpr int kCreationsTried = 5;
 
 }  // namespace
 
-FloppyGuard::FloppyGuard(dosfs::DosFiles& files, textio::OutputStream& console)
-    : files_(files), console_(console), record_(files) {
+FloppyGuard::FloppyGuard(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                         textio::OutputStream& console)
+    : files_(files), drive_(drive), console_(console), record_(files) {
   dosfs::ProgramEnd::SetCleanup(this);
 }
 
@@ -31,15 +32,15 @@ FloppyGuard::~FloppyGuard() { dosfs::ProgramEnd::SetCleanup(nullptr); }
 
 void FloppyGuard::TakeFloppy() {
   taken_ = true;
-  drive_locked_ = files_.LockDrive(kFloppyDrive);
+  drive_locked_ = drive_.LockDrive(kFloppyDrive);
   if (dosfs::kSharedDrives) {
     for (const BootFile* file : kBootFiles) RefuseSeveralMatches(file->destination, file->destination);
   }
   for (;;) {
     if (!ClearWay()) continue;
     RecordSlot& slot = record_.Draft();
-    slot.owner = files_.OwnerMark();
-    if (!ChooseNames(files_, slot)) FailToTake(dosfs::Action::kCreate, kRecordPath);
+    slot.owner = drive_.OwnerMark();
+    if (!ChooseNames(files_, slot)) FailToTake({dosfs::Action::kRecordFailed, std::string(kRecordPath), {}});
     switch (record_.Create()) {
       case ReplacementRecord::Made::kMade:
         if (NamesStillHold(record_.slot())) return;
@@ -49,10 +50,10 @@ void FloppyGuard::TakeFloppy() {
         // Where the drive is not locked, another invocation's record may
         // have come and gone just when this one was made: a few more tries.
         if (dosfs::kSharedDrives && !drive_locked_ && ++failed_creations_ < kCreationsTried) {
-          files_.WaitForDrive(kFloppyDrive);
+          drive_.WaitForDrive(kFloppyDrive);
           continue;
         }
-        FailToTake(dosfs::Action::kCreate, record_.failed_path());
+        FailToTake(record_.failure());
     }
     // Another invocation changed the floppy between the choice of the names
     // and the record: the record is given up and made again.
@@ -62,18 +63,20 @@ void FloppyGuard::TakeFloppy() {
 
 bool FloppyGuard::ClearWay() {
   using Kind = FoundRecord::Kind;
-  const FoundRecord found = ReadRecord(files_);
+  const FoundRecord found = ReadRecord(files_, drive_);
   switch (found.kind) {
     case Kind::kNone: break;
     case Kind::kLink:
       if (dosfs::kSharedDrives) RefuseLink(found.path);
       break;
-    case Kind::kUnreadable: FailToTake(dosfs::Action::kCreate, kRecordPath);
-    case Kind::kNotARecord: FailToTake(dosfs::Action::kNotARecord, kRecordPath);
+    case Kind::kUnreadable:
+      FailToTake({dosfs::Action::kRecordFailed, std::string(kRecordPath), found.reason});
+    case Kind::kNotARecord: FailToTake({dosfs::Action::kNotARecord, std::string(kRecordPath), {}});
     case Kind::kValid:
       switch (OwnerOf(found)) {
-        case dosfs::OwnerState::kForeign: FailToTake(dosfs::Action::kInUse, kRecordPath);
-        case dosfs::OwnerState::kRunning: files_.WaitForDrive(kFloppyDrive); break;
+        case dosfs::OwnerState::kForeign:
+          FailToTake({dosfs::Action::kInUse, std::string(kRecordPath), {}});
+        case dosfs::OwnerState::kRunning: drive_.WaitForDrive(kFloppyDrive); break;
         case dosfs::OwnerState::kGone: TakeOver(found); break;
       }
       return false;
@@ -81,20 +84,27 @@ bool FloppyGuard::ClearWay() {
   if (!ClearPendingRecord()) return false;
   // A floppy whose file system is damaged is written nowhere, the record
   // included: the run fails as a write of its first file.
-  if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/false)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
-  }
+  PrepareFloppy(dosfs::DriveWork::kCheck);
   return true;
+}
+
+void FloppyGuard::PrepareFloppy(dosfs::DriveWork work) {
+  dosfs::Reason why;
+  if (!drive_.PrepareDrive(kStartupFile.destination, work, why)) {
+    textio::ReportWriteError(
+        files_, console_, kStartupFile.destination,
+        {dosfs::Action::kWrite, std::string(kStartupFile.destination), std::move(why)});
+  }
 }
 
 dosfs::OwnerState FloppyGuard::OwnerOf(const FoundRecord& found) {
   // A record from DOS names no owner: DOS runs one program at a time, so
   // whoever made it has ended. One that names this invocation is what it
   // could not remove of its own.
-  if (found.slot.owner.empty() || found.slot.owner == files_.OwnerMark()) {
+  if (found.slot.owner.empty() || found.slot.owner == drive_.OwnerMark()) {
     return dosfs::OwnerState::kGone;
   }
-  return files_.JudgeOwner(found.slot.owner);
+  return drive_.JudgeOwner(found.slot.owner);
 }
 
 void FloppyGuard::TakeOver(const FoundRecord& found) {
@@ -103,19 +113,19 @@ void FloppyGuard::TakeOver(const FoundRecord& found) {
   // moment, or its run may just have finished it: it is moved to the
   // pending name first, which only one invocation can do, and finished from
   // there where it is still the record judged.
-  if (!files_.Rename(found.path, kPendingRecordPath)) return files_.WaitForDrive(kFloppyDrive);
-  const FoundRecord taken = ReadRecord(files_, kPendingRecordPath);
+  if (!files_.Rename(found.path, kPendingRecordPath)) return drive_.WaitForDrive(kFloppyDrive);
+  const FoundRecord taken = ReadRecord(files_, drive_, kPendingRecordPath);
   if (taken.kind == FoundRecord::Kind::kValid && taken.bytes == found.bytes) {
     return FinishEarlierRun(taken);
   }
   // Another invocation's record came in its place meanwhile: it goes back.
   files_.Rename(kPendingRecordPath, kRecordPath);
-  files_.WaitForDrive(kFloppyDrive);
+  drive_.WaitForDrive(kFloppyDrive);
 }
 
 bool FloppyGuard::ClearPendingRecord() {
   using Kind = FoundRecord::Kind;
-  const FoundRecord pending = ReadRecord(files_, kPendingRecordPath);
+  const FoundRecord pending = ReadRecord(files_, drive_, kPendingRecordPath);
   if (pending.kind == Kind::kNone) {
     pending_waits_ = 0;
     return true;
@@ -126,7 +136,9 @@ bool FloppyGuard::ClearPendingRecord() {
   // which has made nothing else yet.
   const bool whole = dosfs::kSharedDrives && pending.kind == Kind::kValid;
   const dosfs::OwnerState owner = whole ? OwnerOf(pending) : dosfs::OwnerState::kGone;
-  if (owner == dosfs::OwnerState::kForeign) FailToTake(dosfs::Action::kInUse, kPendingRecordPath);
+  if (owner == dosfs::OwnerState::kForeign) {
+    FailToTake({dosfs::Action::kInUse, std::string(kPendingRecordPath), {}});
+  }
   // Where the drive is not locked, a file here may be another invocation's
   // record in the making, or one it took over to finish: it is waited for
   // while its owner runs, and until it has stood unchanged a while.
@@ -134,7 +146,7 @@ bool FloppyGuard::ClearPendingRecord() {
     pending_waits_ = pending.bytes == pending_seen_ ? pending_waits_ + 1 : 0;
     pending_seen_ = pending.bytes;
     if (owner == dosfs::OwnerState::kRunning || pending_waits_ < kWaitsForAPendingRecord) {
-      files_.WaitForDrive(kFloppyDrive);
+      drive_.WaitForDrive(kFloppyDrive);
       return false;
     }
   }
@@ -152,16 +164,22 @@ bool FloppyGuard::ClearPendingRecord() {
 void FloppyGuard::RemoveLeftover(const std::string& path) {
   // What a cut run left in the file system goes while the leftover that
   // shows a run was cut still stands.
-  if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+  PrepareFloppy(dosfs::DriveWork::kCheckAfterCut);
+  dosfs::Reason why;
+  bool gone = drive_.PrepareDrive(path, dosfs::DriveWork::kRepair, why);
+  if (gone && !files_.Remove(path)) {
+    why = files_.TakeReason();
+    // Where the drive is not locked, another invocation may have taken the
+    // same leftover away first.
+    gone = !drive_locked_ && !files_.Exists(path);
   }
-  // Where the drive is not locked, another invocation may have taken the
-  // same leftover away first.
-  if (!files_.RepairDrive(path) ||
-      !(files_.Remove(path) || (!drive_locked_ && !files_.Exists(path))) ||
-      files_.CommitFolder(path) == dosfs::CommitResult::kFailed) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
-                             path);
+  if (gone && files_.CommitFolder(path) == dosfs::CommitResult::kFailed) {
+    why = files_.TakeReason();
+    gone = false;
+  }
+  if (!gone) {
+    textio::ReportWriteError(files_, console_, kStartupFile.destination,
+                             {dosfs::Action::kWrite, path, std::move(why)});
   }
 }
 
@@ -173,29 +191,33 @@ void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
       }
     }
   }
-  Finished finished = MendCutRenames(files_, found.slot);
+  Finished finished = MendCutRenames(files_, drive_, found.slot);
   if (finished.result == Finished::Result::kDone) {
-    if (!files_.ReadyForWriting(kStartupFile.destination, /*after_cut=*/true)) {
-      textio::ReportWriteError(files_, console_, kStartupFile.destination);
-    }
-    finished = FinishReplacement(files_, found.slot);
+    PrepareFloppy(dosfs::DriveWork::kCheckAfterCut);
+    finished = FinishReplacement(files_, drive_, found.slot);
   }
   if (finished.result == Finished::Result::kStopped) {
-    textio::ReportOpenError(files_, console_, kStartupFile.destination, dosfs::Action::kTold,
-                            finished.path);
+    textio::ReportOpenError(files_, console_, kStartupFile.destination,
+                            {dosfs::Action::kTold, finished.path, {}});
   }
   // The record stays until the drive is whole again, so that a repair cut
   // short is made again by the next run.
-  if (finished.result == Finished::Result::kDone && !files_.RepairDrive(found.path)) {
-    finished = {Finished::Result::kFailed, found.path};
+  if (finished.result == Finished::Result::kDone &&
+      !drive_.PrepareDrive(found.path, dosfs::DriveWork::kRepair, finished.reason)) {
+    finished.result = Finished::Result::kFailed;
+    finished.path = found.path;
   }
   if (finished.result == Finished::Result::kDone) {
-    finished.path = RemoveRecord(files_, found.path);
-    if (!finished.path.empty()) finished.result = Finished::Result::kFailed;
+    dosfs::Failure left = RemoveRecord(files_, found.path);
+    if (!left.path.empty()) {
+      finished.result = Finished::Result::kFailed;
+      finished.path = std::move(left.path);
+      finished.reason = std::move(left.reason);
+    }
   }
   if (finished.result != Finished::Result::kDone) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination, dosfs::Action::kWrite,
-                             finished.path);
+    textio::ReportWriteError(files_, console_, kStartupFile.destination,
+                             {dosfs::Action::kWrite, finished.path, finished.reason});
   }
 }
 
@@ -216,20 +238,21 @@ bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
   return true;
 }
 
-void FloppyGuard::FailToTake(dosfs::Action cause, std::string_view cause_path) {
-  textio::ReportOpenError(files_, console_, kStartupFile.destination, cause, cause_path);
+void FloppyGuard::FailToTake(dosfs::Failure cause) {
+  textio::ReportOpenError(files_, console_, kStartupFile.destination, cause);
 }
 
 void FloppyGuard::RefuseSeveralMatches(std::string_view path, std::string_view reported) {
-  if (!files_.MatchesOneEntry(path)) {
-    textio::ReportOpenError(files_, console_, reported, dosfs::Action::kTold, path);
+  if (!drive_.MatchesOneEntry(path)) {
+    textio::ReportOpenError(files_, console_, reported,
+                            {dosfs::Action::kTold, std::string(path), {}});
   }
 }
 
 void FloppyGuard::RefuseLink(const std::string& path) {
-  files_.Tell(
+  files_.platform().explainer->Tell(
       textio::Joined({"startwright: ", path, " is a symbolic link; not followed: remove it"}));
-  FailToTake(dosfs::Action::kTold, path);
+  FailToTake({dosfs::Action::kTold, path, {}});
 }
 
 textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
@@ -244,11 +267,14 @@ textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
 void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
   const textio::OutputStream& stream = *fresh_[static_cast<int>(file.kind)];
   const OnFloppy fresh(record_.slot().files[static_cast<int>(file.kind)].fresh);
-  if (SumUpFile(files_, fresh, sum) != WholeFile::kRead) {
-    textio::ReportWriteError(files_, console_, file.destination, dosfs::Action::kRead, fresh);
+  dosfs::Reason why;
+  if (SumUpFile(files_, fresh, sum, &why) != WholeFile::kRead) {
+    textio::ReportWriteError(files_, console_, file.destination,
+                             {dosfs::Action::kRead, std::string(fresh.view()), std::move(why)});
   }
   if (sum != FileSum{stream.written(), stream.checksum()}) {
-    textio::ReportWriteError(files_, console_, file.destination, dosfs::Action::kReadBack, fresh);
+    textio::ReportWriteError(files_, console_, file.destination,
+                             {dosfs::Action::kReadBack, std::string(fresh.view()), {}});
   }
 }
 
@@ -259,9 +285,11 @@ void FloppyGuard::SumUpFiles() {
     ReadBack(*kBootFiles[at], new_sum);
     const ReplacedNames& names = record_.slot().files[at];
     const OnFloppy old_file(names.destination);
-    if (names.replaces && SumUpFile(files_, old_file, old_sum) != WholeFile::kRead) {
-      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kRead,
-                               old_file);
+    dosfs::Reason why;
+    if (names.replaces && SumUpFile(files_, old_file, old_sum, &why) != WholeFile::kRead) {
+      textio::ReportWriteError(
+          files_, console_, kBootFiles[at]->destination,
+          {dosfs::Action::kRead, std::string(old_file.view()), std::move(why)});
     }
     record_.SetSums(at, new_sum, old_sum);
   }
@@ -271,18 +299,21 @@ void FloppyGuard::PutBootFilesInPlace() {
   // What is read back must come from the disk, not from what the system
   // remembers of the writes.
   if (files_.CommitFolder(kStartupFile.destination) == dosfs::CommitResult::kFailed) {
-    textio::ReportWriteError(files_, console_, kStartupFile.destination);
+    textio::ReportWriteError(files_, console_, kStartupFile.destination,
+                             files_.TakeFailure(dosfs::Action::kWrite, kStartupFile.destination));
   }
   // Before anything moves, the record says what each file holds, so that
   // whoever finishes the swap touches nothing else.
   SumUpFiles();
   for (int at = 0; at < 2; ++at) {
     if (!record_.Advance(Phase::kSwapping, at)) {
-      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, dosfs::Action::kWrite,
-                               kRecordPath);
+      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, record_.failure());
     }
-    if (!SwapIn(files_, record_.slot().files[at], /*last=*/at == 1)) {
-      textio::ReportWriteError(files_, console_, kBootFiles[at]->destination);
+    dosfs::Reason why;
+    if (!SwapIn(files_, record_.slot().files[at], /*last=*/at == 1, why)) {
+      const std::string_view destination = kBootFiles[at]->destination;
+      textio::ReportWriteError(files_, console_, destination,
+                               {dosfs::Action::kWrite, std::string(destination), std::move(why)});
     }
   }
   // Both new files stand, and no interrupt is acted on until the record says
@@ -293,8 +324,7 @@ void FloppyGuard::PutBootFilesInPlace() {
   if (!DoneWritten()) DoneWritten();  // once more, where the first did not go through
   dosfs::ProgramEnd::HoldInterrupts(false);
   if (!forward_) {
-    textio::ReportWriteError(files_, console_, kSystemFile.destination, dosfs::Action::kWrite,
-                             kRecordPath);
+    textio::ReportWriteError(files_, console_, kSystemFile.destination, record_.failure());
   }
   FinishForward();
 }
@@ -309,36 +339,39 @@ void FloppyGuard::FinishForward() {
   // Only once "done" is on the disk may the old files go.
   if (record_.slot().phase != Phase::kDone && !DoneWritten()) {
     record_.Keep();
-    TellKept(kRecordPath);
+    TellKept(record_.failure(), {});
     return;
   }
   // The old files go, then the record. What cannot be removed stays
   // listed, for the next invocation to remove.
-  std::string failed;
+  dosfs::Failure failed;
   if (!RemoveKeptFiles(files_, record_.slot(), failed)) {
     record_.Keep();
-    files_.ExplainFailure(dosfs::Action::kKeepRecord, failed);
+    failed.action = dosfs::Action::kKeepRecord;
+    files_.platform().explainer->Explain(failed);
     return;
   }
-  const std::string left = record_.Remove();
-  if (!left.empty()) files_.ExplainFailure(dosfs::Action::kRemove, left);
+  const dosfs::Failure left = record_.Remove();
+  if (!left.path.empty()) files_.platform().explainer->Explain(left);
 }
 
-void FloppyGuard::TellKept(std::string_view failed) {
-  files_.ExplainFailure(dosfs::Action::kKeepRecord, failed);
+void FloppyGuard::TellKept(const dosfs::Failure& failed, const dosfs::Reason (&refusals)[2]) {
+  dosfs::Explainer& explainer = *files_.platform().explainer;
+  explainer.Explain({dosfs::Action::kKeepRecord, failed.path, failed.reason});
   if (!dosfs::kSharedDrives) return;
   // What the record names that still stands stays with it, for the next
   // run to put right; an old file that could not be put back is told as
   // such, since its boot file is missing until then.
-  for (const ReplacedNames& names : record_.slot().files) {
+  for (int at = 0; at < 2; ++at) {
+    const ReplacedNames& names = record_.slot().files[at];
     const OnFloppy destination(names.destination);
     for (const std::string* name : {&names.fresh, &names.kept}) {
       const OnFloppy path(*name);
       if (!files_.ExistsExactly(path)) continue;
       if (name == &names.kept && names.replaces && !files_.ExistsExactly(destination)) {
-        files_.TellStaysAside(destination, path);
+        explainer.TellStaysAside(destination, path, refusals[at]);
       } else {
-        files_.Tell(textio::Joined({"startwright: ", path.view(), " is kept with it"}));
+        explainer.Tell(textio::Joined({"startwright: ", path.view(), " is kept with it"}));
       }
     }
   }
@@ -353,14 +386,16 @@ void FloppyGuard::CleanUp() {
   if (record_.pending()) record_.GiveUp();
   if (!record_.made()) return;
   if (forward_) return FinishForward();
-  const Finished undone = FinishReplacement(files_, record_.slot());
+  const Finished undone = FinishReplacement(files_, drive_, record_.slot());
   if (undone.result == Finished::Result::kDone) {
-    const std::string left = record_.Remove();
-    if (!left.empty()) files_.ExplainFailure(dosfs::Action::kRemove, left);
+    const dosfs::Failure left = record_.Remove();
+    if (!left.path.empty()) files_.platform().explainer->Explain(left);
     return;
   }
   record_.Keep();
-  if (undone.result != Finished::Result::kStopped) TellKept(undone.path);
+  if (undone.result != Finished::Result::kStopped) {
+    TellKept({dosfs::Action::kKeepRecord, undone.path, undone.reason}, undone.refusals);
+  }
 }
 
 }  // namespace builder

@@ -8,6 +8,7 @@
 #include "builder/boot_files.h"
 #include "builder/replacement_record.h"
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 #include "dosfs/program_end.h"
 #include "textio/output_stream.h"
 
@@ -24,8 +25,10 @@ namespace builder {
 // one, from its record.
 class FloppyGuard : private dosfs::Cleanup {
  public:
-  // `console` receives the reports of the boot files.
-  FloppyGuard(dosfs::DosFiles& files, textio::OutputStream& console);
+  // `console` receives the reports of the boot files; `drive` is how
+  // drive A is shared with other invocations.
+  FloppyGuard(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+              textio::OutputStream& console);
   FloppyGuard(const FloppyGuard&) = delete;
   FloppyGuard& operator=(const FloppyGuard&) = delete;
   ~FloppyGuard();
@@ -56,6 +59,9 @@ class FloppyGuard : private dosfs::Cleanup {
   void RemoveLeftover(const std::string& path);
   bool NamesStillHold(const RecordSlot& slot);
   void ReadBack(const BootFile& file, FileSum& sum);
+  // Has drive A do `work`; a refusal is reported as a write of the first
+  // boot file.
+  void PrepareFloppy(dosfs::DriveWork work);
   // Reads both fresh files back and sums up the old ones, for the record.
   void SumUpFiles();
   // Writes "done"; true once it is committed. The run goes forward from
@@ -65,9 +71,11 @@ class FloppyGuard : private dosfs::Cleanup {
   // say that both new files stand.
   void FinishForward();
   // Tells the user that the record stays for the next run, for the failed
-  // step on `failed`, and what else of the run's stays with it.
-  void TellKept(std::string_view failed);
-  [[noreturn]] void FailToTake(dosfs::Action cause, std::string_view cause_path);
+  // step `failed` (its action aside), and what else of the run's stays with
+  // it: an old file that stays aside with the reason in `refusals` of its
+  // boot file's kind.
+  void TellKept(const dosfs::Failure& failed, const dosfs::Reason (&refusals)[2]);
+  [[noreturn]] void FailToTake(dosfs::Failure cause);
   [[noreturn]] void RefuseLink(const std::string& path);
   // Stops the run before any change, as an open error of `reported`, where
   // more than one file matches `path` and the drive does not choose.
@@ -75,6 +83,7 @@ class FloppyGuard : private dosfs::Cleanup {
   void CleanUp() override;
 
   dosfs::DosFiles& files_;
+  dosfs::DriveCoordination& drive_;
   textio::OutputStream& console_;
   ReplacementRecord record_;
   bool taken_ = false;

@@ -45,11 +45,11 @@ Floppy Replaced(Floppy before) {
 int Replace(FakeDosFiles& files) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   return RunUntilEnd(files, [&] {
-    FloppyGuard guard(files, console);
+    FloppyGuard guard(files, files, console);
     guard.TakeFloppy();
     for (const BootFile* file : {&kStartupFile, &kSystemFile}) {
       textio::OutputStream& fresh = guard.OpenFresh(*file);
-      if (fresh.failed()) textio::ReportOpenError(files, console, file->destination);
+      if (fresh.failed()) textio::ReportOpenError(files, console, file->destination, fresh.failure());
       fresh.WriteLine(file == &kStartupFile ? "new autoexec" : "new config");
       fresh.Close();
     }
@@ -62,7 +62,7 @@ int Replace(FakeDosFiles& files) {
 int TakeAndFail(FakeDosFiles& files) {
   textio::OutputStream console = textio::OutputStream::StandardOutput(files);
   return RunUntilEnd(files, [&] {
-    FloppyGuard guard(files, console);
+    FloppyGuard guard(files, files, console);
     guard.TakeFloppy();
     textio::ReportProblem(console, "given up");
   });
@@ -123,7 +123,7 @@ TEST(FloppyGuard, AFileThatReadsBackDifferentKeepsTheOldFiles) {
       // A misdirected write shows only once a second write lands.
       textio::OutputStream console = textio::OutputStream::StandardOutput(files);
       int status = RunUntilEnd(files, [&] {
-        FloppyGuard guard(files, console);
+        FloppyGuard guard(files, files, console);
         guard.TakeFloppy();
         for (const BootFile* file : {&kStartupFile, &kSystemFile}) {
           textio::OutputStream& fresh = guard.OpenFresh(*file);
@@ -245,7 +245,7 @@ TEST(FloppyGuard, ARecordThatCannotBeMadeLeavesTheFloppyAsItWas) {
     EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n")
         << c.name;
     EXPECT_EQ(files.DriveContents('A'), kOld) << c.name;
-    EXPECT_EQ(files.explained().back(), std::make_pair(dosfs::Action::kCreate, std::string(c.failed)))
+    EXPECT_EQ(files.explained().back(), std::make_pair(dosfs::Action::kRecordFailed, std::string(c.failed)))
         << c.name;
   }
 }

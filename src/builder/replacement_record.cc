@@ -14,34 +14,41 @@ namespace {
 // `moved` is told once the record stands at the pending name, `gone` once
 // it stands nowhere.
 template <typename Moved, typename Gone>
-std::string RemoveByWayOfPending(dosfs::DosFiles& files, std::string_view path, Moved moved,
-                                 Gone gone) {
+dosfs::Failure RemoveByWayOfPending(dosfs::DosFiles& files, std::string_view path, Moved moved,
+                                    Gone gone) {
   if (files.Rename(path, kPendingRecordPath)) {
     moved();
-    if (!files.Remove(kPendingRecordPath)) return std::string(kPendingRecordPath);
+    if (!files.Remove(kPendingRecordPath)) {
+      return files.TakeFailure(dosfs::Action::kRemove, kPendingRecordPath);
+    }
   } else if (!files.Remove(path)) {
-    return std::string(path);
+    return files.TakeFailure(dosfs::Action::kRemove, path);
   }
   gone();
-  return files.CommitFolder(path) == dosfs::CommitResult::kFailed ? std::string(path) : "";
+  if (files.CommitFolder(path) == dosfs::CommitResult::kFailed) {
+    return files.TakeFailure(dosfs::Action::kRemove, path);
+  }
+  return {};
 }
 
 }  // namespace
 
-std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path) {
+dosfs::Failure RemoveRecord(dosfs::DosFiles& files, std::string_view path) {
   return RemoveByWayOfPending(files, path, [] {}, [] {});
 }
 
-FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path) {
+FoundRecord ReadRecord(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                       std::string_view path) {
   FoundRecord found;
   const std::string name = files.FoundName(path);
   if (name.empty()) return found;
   found.path = textio::Joined({"a:\\", name});
-  if (dosfs::kSharedDrives && files.IsLink(found.path)) {
+  if (dosfs::kSharedDrives && drive.IsLink(found.path)) {
     found.kind = FoundRecord::Kind::kLink;
     return found;
   }
-  const WholeFile read = ReadWholeFile(files, found.path, kLongestRecord, found.bytes);
+  const WholeFile read =
+      ReadWholeFile(files, found.path, kLongestRecord, found.bytes, &found.reason);
   // Where the drive is shared, the invocation that made it may have just
   // removed it.
   if (dosfs::kSharedDrives && read == WholeFile::kMissing && !files.Exists(found.path)) {
@@ -74,16 +81,19 @@ RecordSlot& ReplacementRecord::Draft() {
 ReplacementRecord::Made ReplacementRecord::Create() {
   slot_.sequence = 1;  // both slots are written at once
   const std::string bytes = EncodeNewRecord(slot_);
-  if (bytes.empty()) return Fail(kRecordPath);
+  if (bytes.empty()) return Fail(kRecordPath, {});
   handle_ = files_.CreateNew(kPendingRecordPath);
   if (handle_ == dosfs::kNoHandle) {
-    return files_.Exists(kPendingRecordPath) ? Made::kTaken : Fail(kPendingRecordPath);
+    dosfs::Reason why = files_.TakeReason();
+    return files_.Exists(kPendingRecordPath) ? Made::kTaken
+                                             : Fail(kPendingRecordPath, std::move(why));
   }
   state_ = State::kPending;
   position_ = 0;
   position_known_ = true;
-  if (!WriteAndCommit(bytes, 0) || !files_.Close(std::exchange(handle_, dosfs::kNoHandle))) {
-    return Fail(kPendingRecordPath);
+  if (!WriteAndCommit(bytes, 0)) return Fail(kPendingRecordPath, std::move(write_refusal_));
+  if (!files_.Close(std::exchange(handle_, dosfs::kNoHandle))) {
+    return Fail(kPendingRecordPath, files_.TakeReason());
   }
   return Placed(bytes);
 }
@@ -96,29 +106,34 @@ ReplacementRecord::Made ReplacementRecord::Placed(std::string_view bytes) {
     return Made::kTaken;
   }
   if (!files_.Rename(kPendingRecordPath, kRecordPath)) {
+    dosfs::Reason why = files_.TakeReason();
     // A rename that seems to fail may have been made (its commit failed);
     // else another invocation placed its record first, or took ours for a
     // leftover: its turn.
     const bool still_pending = files_.ExistsExactly(kPendingRecordPath);
     if (!still_pending && ReadsBackAs(bytes)) {
       state_ = State::kStanding;
-      return Fail(kRecordPath);
+      return Fail(kRecordPath, std::move(why));
     }
-    if (still_pending && !files_.Exists(kRecordPath)) return Fail(kRecordPath);
+    if (still_pending && !files_.Exists(kRecordPath)) return Fail(kRecordPath, std::move(why));
     GiveUp();
     return Made::kTaken;
   }
   state_ = State::kStanding;
-  if (files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed) return Fail(kRecordPath);
+  if (files_.CommitFolder(kRecordPath) == dosfs::CommitResult::kFailed) {
+    return Fail(kRecordPath, files_.TakeReason());
+  }
   handle_ = files_.OpenForUpdate(kRecordPath);
   position_ = 0;
   position_known_ = true;
-  if (handle_ == dosfs::kNoHandle || !ReadsBackAs(bytes)) return Fail(kRecordPath);
+  if (handle_ == dosfs::kNoHandle) return Fail(kRecordPath, files_.TakeReason());
+  dosfs::Reason why;
+  if (!ReadsBackAs(bytes, &why)) return Fail(kRecordPath, std::move(why));
   return Made::kMade;
 }
 
-ReplacementRecord::Made ReplacementRecord::Fail(std::string_view path) {
-  failed_path_ = std::string(path);
+ReplacementRecord::Made ReplacementRecord::Fail(std::string_view path, dosfs::Reason why) {
+  failure_ = {dosfs::Action::kRecordFailed, std::string(path), std::move(why)};
   GiveUp();
   return Made::kFailed;
 }
@@ -135,6 +150,7 @@ bool ReplacementRecord::Advance(Phase phase, int swapped) {
   const std::string bytes = EncodeSlot(slot_);
   written_ = false;
   if (!bytes.empty() && WriteAndCommit(bytes, SlotOffset(slot_.sequence))) return true;
+  failure_ = {dosfs::Action::kWrite, std::string(kRecordPath), std::move(write_refusal_)};
   slot_.sequence = sequence;
   slot_.phase = was_phase;
   slot_.swapped = was_swapped;
@@ -148,7 +164,7 @@ void ReplacementRecord::SetSums(int at, const FileSum& new_sum, const FileSum& o
   sums_given_ = true;
 }
 
-std::string ReplacementRecord::Remove() {
+dosfs::Failure ReplacementRecord::Remove() {
   if (handle_ != dosfs::kNoHandle) files_.Close(std::exchange(handle_, dosfs::kNoHandle));
   return RemoveByWayOfPending(
       files_, kRecordPath, [&] { state_ = State::kPending; }, [&] { state_ = State::kNone; });
@@ -172,18 +188,21 @@ void ReplacementRecord::GiveUp() {
 }
 
 bool ReplacementRecord::WriteAndCommit(std::string_view bytes, std::size_t offset) {
+  write_refusal_ = {};
   const bool placed = (position_known_ && position_ == offset) ||
                       files_.Seek(handle_, static_cast<std::uint32_t>(offset));
   // A failed or short write leaves the position unknown.
   position_known_ = placed && files_.Write(handle_, bytes.data(), bytes.size()) == bytes.size();
   written_ = position_known_;
   position_ = offset + bytes.size();
-  return position_known_ && files_.Commit(handle_) != dosfs::CommitResult::kFailed;
+  if (position_known_ && files_.Commit(handle_) != dosfs::CommitResult::kFailed) return true;
+  write_refusal_ = files_.TakeReason();
+  return false;
 }
 
-bool ReplacementRecord::ReadsBackAs(std::string_view bytes) {
+bool ReplacementRecord::ReadsBackAs(std::string_view bytes, dosfs::Reason* why) {
   std::string read;
-  return ReadWholeFile(files_, kRecordPath, kLongestRecord, read) == WholeFile::kRead &&
+  return ReadWholeFile(files_, kRecordPath, kLongestRecord, read, why) == WholeFile::kRead &&
          read == bytes;
 }
 

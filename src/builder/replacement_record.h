@@ -7,6 +7,7 @@
 
 #include "builder/record_format.h"
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 
 namespace builder {
 
@@ -29,14 +30,17 @@ struct FoundRecord {
   RecordSlot slot;
   std::string path;   // spelled as the drive keeps it
   std::string bytes;  // what the file holds, as read
+  dosfs::Reason reason;  // why it could not be opened or read, where kUnreadable
 };
-FoundRecord ReadRecord(dosfs::DosFiles& files, std::string_view path = kRecordPath);
+FoundRecord ReadRecord(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                       std::string_view path = kRecordPath);
 
 // Removes the record at `path` (spelled as it stands) by way of the pending
 // name, so that a removal cut short leaves no half-removed file at the
 // record's name that a later run would take for a user's, and commits the
-// removal. Returns empty, or the path of what is left.
-std::string RemoveRecord(dosfs::DosFiles& files, std::string_view path);
+// removal. Returns a failure with an empty path, or the refused removal
+// (or commit) of what is left.
+dosfs::Failure RemoveRecord(dosfs::DosFiles& files, std::string_view path);
 
 // This invocation's own record of its replacement of the boot files. Each
 // change is committed before the caller takes its next step.
@@ -71,9 +75,9 @@ class ReplacementRecord {
   void SetSums(int at, const FileSum& new_sum, const FileSum& old_sum);
   // Removes the record, the very last change of a replacement: renamed to
   // the pending name first, so that a removal cut short leaves a name that
-  // no later run takes for a user's file. Returns empty, or the path of
-  // what is left where a step failed.
-  std::string Remove();
+  // no later run takes for a user's file. Returns a failure with an empty
+  // path, or the refused step, on what is left.
+  dosfs::Failure Remove();
   // Leaves the record as it stands, for the next invocation to finish.
   void Keep();
   // Removes what this invocation has made of its record so far, where the
@@ -86,17 +90,19 @@ class ReplacementRecord {
   // True while a file of this invocation stands at the pending name.
   bool pending() const { return state_ == State::kPending; }
   const RecordSlot& slot() const { return slot_; }
-  // The file whose step failed, where Create failed.
-  const std::string& failed_path() const { return failed_path_; }
+  // The step that failed, on its file, where Create or Advance failed.
+  const dosfs::Failure& failure() const { return failure_; }
 
  private:
   enum class State { kNone, kPending, kStanding };
 
+  // False when a step is refused; write_refusal_ then holds its reason.
   bool WriteAndCommit(std::string_view bytes, std::size_t offset);
-  bool ReadsBackAs(std::string_view bytes);
+  bool ReadsBackAs(std::string_view bytes, dosfs::Reason* why = nullptr);
   Made Placed(std::string_view bytes);
-  // Gives up what was made, with `path` as the file whose step failed.
-  Made Fail(std::string_view path);
+  // Gives up what was made, with `path` as the file whose step failed for
+  // `why`.
+  Made Fail(std::string_view path, dosfs::Reason why);
 
   dosfs::DosFiles& files_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
@@ -108,7 +114,8 @@ class ReplacementRecord {
   RecordSlot slot_;
   bool sums_given_ = false;
   bool written_ = false;
-  std::string failed_path_;
+  dosfs::Failure failure_;
+  dosfs::Reason write_refusal_;
 };
 
 }  // namespace builder

@@ -48,7 +48,8 @@ std::string FreeName(dosfs::DosFiles& files, const RecordSlot& slot, char which,
 // commit does not.
 class Finisher {
  public:
-  Finisher(dosfs::DosFiles& files, const RecordSlot& slot) : files_(files), slot_(slot) {}
+  Finisher(dosfs::DosFiles& files, dosfs::DriveCoordination& drive, const RecordSlot& slot)
+      : files_(files), drive_(drive), slot_(slot) {}
 
   Finished Run() {
     switch (slot_.phase) {
@@ -60,8 +61,10 @@ class Finisher {
         break;
       case Phase::kSwapping:
         // Newest first: the system file may be part-way, the start-up file whole.
+        at_ = 1;
         PutBack(slot_.files[1]);
         NextFile();
+        at_ = 0;
         PutBack(slot_.files[0]);
         break;
       case Phase::kDone:
@@ -73,7 +76,9 @@ class Finisher {
     }
     Commit(kStartupFile.destination);
     if (!refused_.path.empty() && finished_.result != Result::kStopped) {
-      finished_ = std::move(refused_);
+      finished_.result = refused_.result;
+      finished_.path = std::move(refused_.path);
+      finished_.reason = std::move(refused_.reason);
     }
     return finished_;
   }
@@ -90,8 +95,12 @@ class Finisher {
     return finished_.result == Result::kDone || finished_.result == Result::kUncommitted;
   }
 
-  void Fail(Result result, std::string_view path) {
-    if (going()) finished_ = {result, std::string(path)};
+  void Fail(Result result, std::string_view path, dosfs::Reason why = {}) {
+    if (!going()) return;
+    finished_.result = result;
+    finished_.path = std::string(path);
+    finished_.reason = why;
+    if (at_ >= 0) finished_.refusals[at_] = std::move(why);
   }
 
   // While the swap is undone, a refused step ends the steps of its boot
@@ -101,8 +110,10 @@ class Finisher {
   // first refusal is what the finishing reports; a stop ends everything.
   void NextFile() {
     if (finished_.result != Result::kFailed) return;
-    if (refused_.path.empty()) refused_ = std::move(finished_);
+    if (refused_.path.empty()) refused_ = finished_;
+    dosfs::Reason refusals[2] = {std::move(finished_.refusals[0]), std::move(finished_.refusals[1])};
     finished_ = {};
+    for (int kind = 0; kind < 2; ++kind) finished_.refusals[kind] = std::move(refusals[kind]);
   }
 
   bool Stands(std::string_view path) { return going() && files_.ExistsExactly(path); }
@@ -114,8 +125,9 @@ class Finisher {
   bool Holds(std::string_view path, const FileSum& expected, bool to_remove = false) {
     if (!going() || !slot_.summed) return going();
     FileSum sum;
-    if (SumUpFile(files_, path, sum) != WholeFile::kRead) {
-      Fail(Result::kFailed, path);
+    dosfs::Reason why;
+    if (SumUpFile(files_, path, sum, &why) != WholeFile::kRead) {
+      Fail(Result::kFailed, path, std::move(why));
       return false;
     }
     if (sum == expected || (to_remove && sum.length == 0)) return true;
@@ -128,32 +140,34 @@ class Finisher {
   // A temporary of the program's is never a link: one that is was put
   // there by someone else, and is not followed.
   bool NoLink(std::string_view path) {
-    if (!dosfs::kSharedDrives || !going() || !files_.IsLink(path)) return going();
+    if (!dosfs::kSharedDrives || !going() || !drive_.IsLink(path)) return going();
     Stop(path, {" is a symbolic link; not followed: remove it"});
     return false;
   }
 
   // Tells the user "startwright: `path``rest`" and touches nothing more.
   void Stop(std::string_view path, std::initializer_list<std::string_view> rest) {
-    files_.Tell(textio::Joined({"startwright: ", path, textio::Joined(rest)}));
+    files_.platform().explainer->Tell(textio::Joined({"startwright: ", path, textio::Joined(rest)}));
     Fail(Result::kStopped, path);
   }
 
   void Commit(std::string_view path) {
     if (going() && !Committed(files_, path) && finished_.result == Result::kDone) {
-      finished_ = {Result::kUncommitted, std::string(path)};
+      finished_.result = Result::kUncommitted;
+      finished_.path = std::string(path);
+      finished_.reason = files_.TakeReason();
     }
   }
 
   // `step` is the boot file a refused rename is told as.
   void Rename(std::string_view from, std::string_view to, std::string_view step) {
     if (!going()) return;
-    if (!files_.Rename(from, to)) return Fail(Result::kFailed, step);
+    if (!files_.Rename(from, to)) return Fail(Result::kFailed, step, files_.TakeReason());
     Commit(to);
   }
 
   void Remove(std::string_view path) {
-    if (going() && !files_.Remove(path)) Fail(Result::kFailed, path);
+    if (going() && !files_.Remove(path)) Fail(Result::kFailed, path, files_.TakeReason());
   }
 
   // Puts one boot file's old version back, from wherever the swap left it.
@@ -196,7 +210,7 @@ class Finisher {
     if (!NoLink(other)) return true;
     FileSum at_other;
     if (SumUpFile(files_, other, at_other) != WholeFile::kRead || at_other != sum) return false;
-    switch (files_.DropTwin(destination, other)) {
+    switch (drive_.DropTwin(destination, other)) {
       case dosfs::Twins::kDropped: return true;
       case dosfs::Twins::kNotTwins: return false;
       case dosfs::Twins::kUnseen: break;
@@ -208,7 +222,9 @@ class Finisher {
   }
 
   dosfs::DosFiles& files_;
+  dosfs::DriveCoordination& drive_;
   const RecordSlot& slot_;
+  int at_ = -1;  // the kind of the boot file whose steps are taken, while the swap is undone
   Finished finished_;
   Finished refused_;  // the first refused step, where the steps went on past it
 };
@@ -237,38 +253,47 @@ bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {
   return true;
 }
 
-bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last) {
+bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last, dosfs::Reason& why) {
   const OnFloppy destination(names.destination);
-  if (names.replaces && !Move(files, destination, OnFloppy(names.kept))) return false;
-  if (!files.Rename(OnFloppy(names.fresh), destination)) return false;
+  if ((names.replaces && !Move(files, destination, OnFloppy(names.kept))) ||
+      !files.Rename(OnFloppy(names.fresh), destination)) {
+    why = files.TakeReason();
+    return false;
+  }
   if (last) dosfs::ProgramEnd::HoldInterrupts(true);
-  return Committed(files, destination);
+  if (Committed(files, destination)) return true;
+  why = files.TakeReason();
+  return false;
 }
 
-Finished MendCutRenames(dosfs::DosFiles& files, const RecordSlot& slot) {
-  return Finisher(files, slot).Mend();
+Finished MendCutRenames(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                        const RecordSlot& slot) {
+  return Finisher(files, drive, slot).Mend();
 }
 
-Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot) {
-  return Finisher(files, slot).Run();
+Finished FinishReplacement(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                           const RecordSlot& slot) {
+  return Finisher(files, drive, slot).Run();
 }
 
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed) {
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, dosfs::Failure& failed) {
   bool removed = false;
   for (const ReplacedNames& names : slot.files) {
     if (!names.replaces) continue;
     const OnFloppy kept(names.kept);
     if (files.Remove(kept)) {
       removed = true;
-    } else if (files.ExistsExactly(kept)) {
-      files.ExplainFailure(dosfs::Action::kRemove, kept);
-      if (failed.empty()) failed = std::string(kept.view());
+      continue;
     }
+    dosfs::Failure refused = files.TakeFailure(dosfs::Action::kRemove, kept);
+    if (!files.ExistsExactly(kept)) continue;
+    files.platform().explainer->Explain(refused);
+    if (failed.path.empty()) failed = std::move(refused);
   }
-  if (removed && !Committed(files, kStartupFile.destination) && failed.empty()) {
-    failed = std::string(kStartupFile.destination);
+  if (removed && !Committed(files, kStartupFile.destination) && failed.path.empty()) {
+    failed = files.TakeFailure(dosfs::Action::kRemove, kStartupFile.destination);
   }
-  return failed.empty();
+  return failed.path.empty();
 }
 
 }  // namespace builder

@@ -7,6 +7,7 @@
 
 #include "builder/record_format.h"
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 
 namespace builder {
 
@@ -30,10 +31,10 @@ class OnFloppy {
 bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot);
 
 // Takes a boot file's two steps of the swap: its old file aside, its new
-// one in place, each committed. Returns false when a step is refused. With
-// `last`, the program's last rename: from its success on, an interrupt
-// waits until the caller lets it come.
-bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last);
+// one in place, each committed. Returns false when a step is refused, with
+// `why` given. With `last`, the program's last rename: from its success on,
+// an interrupt waits until the caller lets it come.
+bool SwapIn(dosfs::DosFiles& files, const ReplacedNames& names, bool last, dosfs::Reason& why);
 
 // How finishing a replacement from its record went.
 struct Finished {
@@ -46,6 +47,10 @@ struct Finished {
   };
   Result result = Result::kDone;
   std::string path;  // the file of the step, or of the commit, that failed
+  dosfs::Reason reason;  // why that step or commit was refused
+  // Why each boot file's refused step was refused, by file kind: where its
+  // old file stays aside, the step that was to put it back.
+  dosfs::Reason refusals[2];
 };
 
 // Where a swap that `slot` records was cut short in the middle of a
@@ -53,7 +58,8 @@ struct Finished {
 // holding what the record says), drops the temporary's name; where the
 // platform cannot tell, stops with a line to the user. The first step of
 // finishing an earlier run: a drive with such names is damaged otherwise.
-Finished MendCutRenames(dosfs::DosFiles& files, const RecordSlot& slot);
+Finished MendCutRenames(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                        const RecordSlot& slot);
 
 // Finishes a replacement that ended at the phase `slot` says, acting only on
 // the names it lists, each exactly as spelled: before the swap the
@@ -62,13 +68,14 @@ Finished MendCutRenames(dosfs::DosFiles& files, const RecordSlot& slot);
 // what its files hold, a file is checked before it is renamed or removed.
 // A failed commit does not stop the steps after it. Every step can be taken
 // again after a crash part-way.
-Finished FinishReplacement(dosfs::DosFiles& files, const RecordSlot& slot);
+Finished FinishReplacement(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                           const RecordSlot& slot);
 
 // Removes the kept old files of this invocation's replacement, whose new
 // files stand, each failure told to the user, and commits the removals.
 // False when some are left, or when their removal could not be committed;
-// `failed` then names the first removal or the commit that failed.
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed);
+// `failed` then is the first removal or the commit that failed.
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, dosfs::Failure& failed);
 
 }  // namespace builder
 

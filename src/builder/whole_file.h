@@ -19,11 +19,13 @@ enum class WholeFile {
 };
 
 // Reads the whole file at `path`, of at most `limit` bytes, into `bytes`.
+// Where the open or a read is refused, `why` (if given) gets the reason.
 WholeFile ReadWholeFile(dosfs::DosFiles& files, std::string_view path, std::size_t limit,
-                        std::string& bytes);
+                        std::string& bytes, dosfs::Reason* why = nullptr);
 
-// Reads the whole file at `path` and sums it up.
-WholeFile SumUpFile(dosfs::DosFiles& files, std::string_view path, FileSum& sum);
+// Reads the whole file at `path` and sums it up, as ReadWholeFile reads.
+WholeFile SumUpFile(dosfs::DosFiles& files, std::string_view path, FileSum& sum,
+                    dosfs::Reason* why = nullptr);
 
 }  // namespace builder
 

@@ -46,14 +46,14 @@ WordList::WordList(dosfs::DosFiles& files, textio::OutputStream& console, std::s
 
 void WordList::Load(textio::InputStream& opened) {
   textio::FileInUse in_use(name_);
-  const dosfs::Sizes& sizes = files_.sizes();
+  const dosfs::Sizes& sizes = files_.platform().sizes;
   const bool plain = sizes.held_words == dosfs::HeldWords::kPlainWords;
   // Plain words are counted on the first reading, so that a second one can
   // place them; the matcher's words are collected on the first.
   if (plain) plain_words_.emplace();
   // The far list is filled beside the near form's first reading, so that a
   // far list that runs out of memory leaves that reading to go on.
-  far_lists_ = files_.far_word_lists();
+  far_lists_ = files_.platform().far_word_lists;
   if (far_lists_ != nullptr) far_list_ = far_lists_->Begin();
   std::vector<std::string> words;
   std::size_t bytes = 0;

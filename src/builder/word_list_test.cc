@@ -84,11 +84,7 @@ class FakeFarWordLists : public dosfs::FarWordLists {
 
 class FilesWithFarLists : public dosfs::FakeDosFiles {
  public:
-  FilesWithFarLists(const dosfs::Sizes& sizes, FakeFarWordLists& far) : FakeDosFiles(sizes), far_(far) {}
-  dosfs::FarWordLists* far_word_lists() override { return &far_; }
-
- private:
-  FakeFarWordLists& far_;
+  FilesWithFarLists(const dosfs::Sizes& sizes, FakeFarWordLists& far) : FakeDosFiles(sizes, &far) {}
 };
 
 TEST(WordList, HeldOrReadAgainItFindsTheSameWords) {

@@ -110,11 +110,12 @@ void AnnounceBootFile(OutputStream& console, const builder::BootFile& file) {
 
 }  // namespace
 
-void RunStartwright(dosfs::DosFiles& files, const GivenAnswers& given) {
+void RunStartwright(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                    const GivenAnswers& given) {
   OutputStream console = OutputStream::StandardOutput(files);
   textio::InputStream keyboard = textio::InputStream::StandardInput(files);
-  textio::MemoryReport memory(files, console, files.sizes().memory_reserve);
-  builder::FloppyGuard guard(files, console);
+  textio::MemoryReport memory(files, console, files.platform().sizes.memory_reserve);
+  builder::FloppyGuard guard(files, drive, console);
   builder::WordListShelf lists(files, console);
 
   builder::Answers answers = AskQuestions(console, keyboard, given);

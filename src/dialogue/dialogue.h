@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 
 namespace dialogue {
 
@@ -22,7 +23,9 @@ struct GivenAnswers {
 // menu. It ends through the program's end (dosfs/program_end.h), which the
 // platform's entry point makes first: with exit status 0 after a normal
 // end, with 255 after a report, and drive A as it was after a failure.
-[[noreturn]] void RunStartwright(dosfs::DosFiles& files, const GivenAnswers& given = {});
+// `drive` is how drive A is shared with other invocations.
+[[noreturn]] void RunStartwright(dosfs::DosFiles& files, dosfs::DriveCoordination& drive,
+                                 const GivenAnswers& given = {});
 
 }  // namespace dialogue
 

@@ -3,6 +3,7 @@
 // folder drives. Where implementations may differ, the difference is written
 // as data beside the case that shows it.
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ class FakeLayer {
   static constexpr Layer kLayer = Layer::kFake;
 
   DosFiles& files() { return files_; }
+  DriveCoordination& drive() { return files_; }
   void PutFile(const std::string& path, const std::string& contents) {
     files_.SetFile(path, contents);
   }
@@ -95,6 +97,7 @@ class FolderLayer {
   FolderLayer& operator=(const FolderLayer&) = delete;
 
   DosFiles& files() { return *files_; }
+  DriveCoordination& drive() { return *files_; }
   void PutFile(const std::string& path, const std::string& contents) {
     dir_.Write(Relative(path), contents);
   }
@@ -166,6 +169,7 @@ class DosFilesContract : public testing::Test {
   static constexpr Layer kLayer = LayerUnderTest::kLayer;
 
   DosFiles& files() { return layer_.files(); }
+  DriveCoordination& drive() { return layer_.drive(); }
 
   // Writes `contents` into a fresh `temporary` replacing `path`, commits and
   // closes it; false when the replacement is refused.
@@ -318,18 +322,18 @@ TYPED_TEST(DosFilesContract, AFileIsUpdatedInPlaceAndALinkIsNeverOpenedSo) {
   EXPECT_TRUE(this->files().Close(handle));
   EXPECT_EQ(this->layer_.Stored("a:\\STARTWR.REC"), "0123ab6789");
   EXPECT_EQ(this->files().OpenForUpdate("a:\\STARTWR.RE_"), kNoHandle);  // never made
-  EXPECT_FALSE(this->files().IsLink("a:\\STARTWR.REC"));
-  EXPECT_FALSE(this->files().IsLink("a:\\STARTWR.RE_"));
+  EXPECT_FALSE(this->drive().IsLink("a:\\STARTWR.REC"));
+  EXPECT_FALSE(this->drive().IsLink("a:\\STARTWR.RE_"));
   if (!linked) GTEST_SKIP() << "no links here";
-  EXPECT_TRUE(this->files().IsLink("a:\\LINK.REC"));
+  EXPECT_TRUE(this->drive().IsLink("a:\\LINK.REC"));
   EXPECT_EQ(this->files().OpenForUpdate("a:\\LINK.REC"), kNoHandle);
 }
 
 TYPED_TEST(DosFilesContract, TwoFilesAreNeverTakenForTwoNamesOfOne) {
   this->layer_.PutFile("a:\\AUTOEXEC.BAT", "same");
   this->layer_.PutFile("a:\\STARTWR1.NEW", "same");
-  EXPECT_EQ(this->files().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR1.NEW"), Twins::kNotTwins);
-  EXPECT_EQ(this->files().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR2.NEW"), Twins::kNotTwins);
+  EXPECT_EQ(this->drive().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR1.NEW"), Twins::kNotTwins);
+  EXPECT_EQ(this->drive().DropTwin("a:\\AUTOEXEC.BAT", "a:\\STARTWR2.NEW"), Twins::kNotTwins);
   EXPECT_EQ(this->layer_.Stored("a:\\STARTWR1.NEW"), "same");
 }
 
@@ -418,6 +422,39 @@ TYPED_TEST(DosFilesContract, AWriteThatRunsOutOfRoomSaysHowMuchWasTaken) {
   EXPECT_EQ(this->files().Write(handle, more.data(), more.size()), 0u);
   this->files().Close(handle);
   EXPECT_EQ(this->layer_.Stored("a:\\startwr2.new"), "0123456789xxxxxx");
+}
+
+TYPED_TEST(DosFilesContract, ARefusalGivesItsOwnReasonOnceAndSpeaksOfItsPath) {
+  this->layer_.PutFolder("c:\\FOLDER");
+  ASSERT_EQ(this->files().OpenExisting("c:\\MISSING.TXT"), kNoHandle);
+  const Reason missing = this->files().TakeReason();
+  EXPECT_FALSE(missing.why.empty());
+  EXPECT_EQ(missing.places[0].path, "c:\\MISSING.TXT");
+  // Handed over once: nothing is left for a later caller to take for its own.
+  EXPECT_TRUE(this->files().TakeReason().why.empty());
+  // Another refusal of the same path for another cause gives its own reason.
+  ASSERT_EQ(this->files().OpenExisting("c:\\FOLDER"), kNoHandle);
+  ASSERT_FALSE(this->files().Rename("c:\\MISSING.TXT", "c:\\OTHER.TXT"));
+  const Reason rename = this->files().TakeReason();
+  EXPECT_FALSE(rename.why.empty());
+  EXPECT_EQ(rename.places[0].path, "c:\\MISSING.TXT");
+  EXPECT_EQ(rename.places[1].path, "c:\\OTHER.TXT");
+}
+
+TYPED_TEST(DosFilesContract, TheFloppyIsLockedAndItsOwnerToldFromOthers) {
+  EXPECT_TRUE(this->drive().LockDrive('A'));
+  const std::string mark = this->drive().OwnerMark();
+  ASSERT_FALSE(mark.empty());
+  EXPECT_EQ(mark.back(), '\n');
+  // This process runs: a record it made is waited for, not finished.
+  EXPECT_EQ(this->drive().JudgeOwner(mark), OwnerState::kRunning);
+  Reason why;
+  for (DriveWork work : {DriveWork::kCheck, DriveWork::kCheckAfterCut, DriveWork::kRepair}) {
+    EXPECT_TRUE(this->drive().PrepareDrive("a:\\AUTOEXEC.BAT", work, why));
+  }
+  this->layer_.PutFile("a:\\AUTOEXEC.BAT", "x");
+  EXPECT_TRUE(this->drive().MatchesOneEntry("a:\\AUTOEXEC.BAT"));
+  EXPECT_TRUE(this->drive().MatchesOneEntry("a:\\NOTHING.BAT"));
 }
 
 }  // namespace

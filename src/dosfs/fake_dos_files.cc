@@ -117,10 +117,11 @@ Handle FakeDosFiles::OpenExisting(std::string_view path) {
       (found->kind != FakeDisk::Kind::kFile && found->kind != FakeDisk::Kind::kLink) ||
       FaultsOf(key).refuse_open) {
     log_.push_back("refused read " + key);
+    GiveReason("open", path);
     return kNoHandle;
   }
   log_.push_back("read " + key);
-  return Open(OpenFile{.file = found->file, .key = key, .fault_key = key});
+  return Open(OpenFile{.file = found->file, .key = key, .fault_key = key, .path = std::string(path)});
 }
 
 Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view temporary) {
@@ -135,10 +136,15 @@ Handle FakeDosFiles::CreateReplacement(std::string_view path, std::string_view t
       FaultsOf(key).refuse_open ||
       !disk_.FolderOfExists(key) || !(created = disk_.Create(temporary))) {
     log_.push_back("refused replace " + key);
+    GiveReason("replacement", path);
     return kNoHandle;
   }
   log_.push_back("replace " + key + " by " + temporary_key);
-  return Open(OpenFile{.file = *created, .key = temporary_key, .fault_key = key, .writing = true});
+  return Open(OpenFile{.file = *created,
+                       .key = temporary_key,
+                       .fault_key = key,
+                       .path = std::string(path),
+                       .writing = true});
 }
 
 Handle FakeDosFiles::OpenForUpdate(std::string_view path) {
@@ -148,10 +154,12 @@ Handle FakeDosFiles::OpenForUpdate(std::string_view path) {
   if (found == nullptr || found->kind != FakeDisk::Kind::kFile || FaultsOf(key).refuse_open ||
       OpenForWriting(key)) {
     log_.push_back("refused update " + key);
+    GiveReason("update", path);
     return kNoHandle;
   }
   log_.push_back("update " + key);
-  return Open(OpenFile{.file = found->file, .key = key, .fault_key = key, .writing = true});
+  return Open(OpenFile{
+      .file = found->file, .key = key, .fault_key = key, .path = std::string(path), .writing = true});
 }
 
 bool FakeDosFiles::IsLink(std::string_view path) {
@@ -173,7 +181,10 @@ long FakeDosFiles::Read(Handle handle, char* data, std::size_t size) {
   auto open = FindOpen(handle);
   if (open == handles_.end() || open->second.writing) return -1;
   OpenFile& file = open->second;
-  if (++reads_[file.key] == FaultsOf(file.fault_key).failing_read) return -1;
+  if (++reads_[file.key] == FaultsOf(file.fault_key).failing_read) {
+    GiveReason("read", file.path);
+    return -1;
+  }
   const std::string& contents = disk_.Bytes(file.file);
   std::size_t count =
       std::min({size, read_chunk_, contents.size() - std::min(file.position, contents.size())});
@@ -219,6 +230,7 @@ std::size_t FakeDosFiles::Write(Handle handle, const char* data, std::size_t siz
                 std::string_view(data, count));
   }
   file.position += count;
+  if (count < size) GiveReason("write", file.path);
   return count;
 }
 
@@ -231,6 +243,7 @@ CommitResult FakeDosFiles::Commit(Handle handle) {
   ++commits_;
   const CommitResult result = FaultsOf(open->second.fault_key).commit;
   if (result == CommitResult::kDone) disk_.CommitFile(open->second.file);
+  if (result == CommitResult::kFailed) GiveReason("commit", open->second.path);
   return result;
 }
 
@@ -240,6 +253,7 @@ bool FakeDosFiles::Close(Handle handle) {
   auto open = FindOpen(handle);
   if (open == handles_.end()) return false;
   bool failing = FaultsOf(open->second.fault_key).failing_close;
+  if (failing) GiveReason("close", open->second.path);
   handles_.erase(open);
   return !failing;
 }
@@ -265,6 +279,7 @@ bool FakeDosFiles::Rename(std::string_view from, std::string_view to) {
       OpenForWriting(from_key) || FaultsOf(from_key).failing_rename ||
       FaultsOf(to_key).failing_rename || !disk_.Rename(from, to)) {
     log_.push_back("refused rename " + from_key + " to " + to_key);
+    GiveReason("rename", from, to);
     return false;
   }
   log_.push_back("rename " + from_key + " to " + to_key);
@@ -276,6 +291,7 @@ bool FakeDosFiles::Remove(std::string_view path) {
   std::string key = Key(path);
   if (OpenForWriting(key) || FaultsOf(key).failing_remove || !disk_.Remove(key)) {
     log_.push_back("refused remove " + key);
+    GiveReason("removal", path);
     return false;
   }
   log_.push_back("remove " + key);
@@ -288,10 +304,12 @@ Handle FakeDosFiles::CreateNew(std::string_view path) {
   std::optional<FakeDisk::FileId> created;
   if (FaultsOf(key).refuse_open || !(created = disk_.Create(path))) {
     log_.push_back("refused create " + key);
+    GiveReason("creation", path);
     return kNoHandle;
   }
   log_.push_back("create " + key);
-  return Open(OpenFile{.file = *created, .key = key, .fault_key = key, .writing = true});
+  return Open(OpenFile{
+      .file = *created, .key = key, .fault_key = key, .path = std::string(path), .writing = true});
 }
 
 bool FakeDosFiles::Seek(Handle handle, std::uint32_t offset) {
@@ -316,6 +334,7 @@ CommitResult FakeDosFiles::CommitFolder(std::string_view path) {
   log_.push_back("commit folder of " + key);
   ++commits_;
   if (folder_commit_ == CommitResult::kDone) disk_.CommitFolder(key);
+  if (folder_commit_ == CommitResult::kFailed) GiveReason("folder commit", path);
   return folder_commit_;
 }
 
@@ -364,8 +383,39 @@ void FakeDosFiles::Tell(std::string_view line) {
   if (!current().ended) told_.emplace_back(line);
 }
 
-void FakeDosFiles::ExplainFailure(Action failed, std::string_view path) {
-  if (!current().ended) explained_.emplace_back(failed, std::string(path));
+void FakeDosFiles::Explain(const Failure& failure) {
+  if (current().ended) return;
+  explained_.emplace_back(failure.action, failure.path);
+  explained_failures_.push_back(failure);
+}
+
+void FakeDosFiles::TellStaysAside(std::string_view destination, std::string_view aside,
+                                  const Reason& reason) {
+  if (current().ended) return;
+  stays_aside_.push_back(std::string(destination) + " stays at " + std::string(aside) + " (" +
+                         reason.why + ")");
+}
+
+void FakeDosFiles::GiveReason(std::string_view what, std::string_view path,
+                              std::string_view other) {
+  Reason reason;
+  reason.why = std::string(what) + " refused at service " + std::to_string(operations_);
+  reason.places[0].path = std::string(path);
+  reason.places[1].path = std::string(other);
+  if (host_folder_) {
+    reason.why = host_why_;
+    for (Reason::Place& place : reason.places) {
+      if (!place.path.empty()) place.where = *host_folder_ + place.path;
+    }
+  }
+  SetReason(std::move(reason));
+}
+
+bool FakeDosFiles::PrepareDrive(std::string_view path, DriveWork work, Reason& why) {
+  static_cast<void>(path);
+  static_cast<void>(work);
+  static_cast<void>(why);
+  return true;
 }
 
 }  // namespace dosfs

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
+#include "dosfs/explainer.h"
 #include "dosfs/fake_disk.h"
 #include "dosfs/program_end.h"
 
@@ -30,7 +32,10 @@ namespace dosfs {
 // A second process can run inside the first, as another invocation started
 // while the first is part-way: each has its own console, handles, mark and
 // end, and both see the same files.
-class FakeDosFiles : public DosFiles, public ProcessExit {
+class FakeDosFiles : public DosFiles,
+                     public DriveCoordination,
+                     public Explainer,
+                     public ProcessExit {
  public:
   struct ProgramEnded {
     int status;
@@ -60,7 +65,8 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     bool misdirected_writes = false;
   };
 
-  explicit FakeDosFiles(const Sizes& sizes = kHostSizes) : DosFiles(sizes) {}
+  explicit FakeDosFiles(const Sizes& sizes = kHostSizes, FarWordLists* far_word_lists = nullptr)
+      : DosFiles({sizes, far_word_lists, this}) {}
 
   // The files, committed and pending; a test may start from a disk of its
   // own (one a crash left, say).
@@ -168,13 +174,24 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   std::size_t open_handles() const { return handles_.size(); }
   bool drive_locked(char drive) const { return locked_.find(drive) != std::string::npos; }
   const std::vector<std::pair<Action, std::string>>& explained() const { return explained_; }
+  // The same, whole: each with the reason the refusal behind it gave. A
+  // refusal's reason says which call of the process was refused ("read
+  // refused at service 7") and speaks of the paths the call was given.
+  const std::vector<Failure>& explained_failures() const { return explained_failures_; }
+  // From now on a refusal's reason reads as a host's would: `why` for every
+  // refusal, and each path it speaks of found at `folder` and the path.
+  void WordReasonsAsAHost(std::string folder, std::string why) {
+    host_folder_ = std::move(folder);
+    host_why_ = std::move(why);
+  }
+  // What TellStaysAside told, as "DESTINATION stays at ASIDE (REASON)".
+  const std::vector<std::string>& stays_aside() const { return stays_aside_; }
   // The program's own lines for the user (Tell), in order.
   const std::vector<std::string>& told() const { return told_; }
 
   Handle OpenExisting(std::string_view path) override;
   Handle CreateReplacement(std::string_view path, std::string_view temporary) override;
   Handle OpenForUpdate(std::string_view path) override;
-  bool IsLink(std::string_view path) override;
   long Read(Handle handle, char* data, std::size_t size) override;
   std::size_t Write(Handle handle, const char* data, std::size_t size) override;
   CommitResult Commit(Handle handle) override;
@@ -194,8 +211,22 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   void WaitForDrive(char drive) override;
   std::string OwnerMark() override;
   OwnerState JudgeOwner(std::string_view mark) override;
-  void ExplainFailure(Action failed, std::string_view path) override;
+  // Every drive here is whole. Not counted as a service.
+  bool PrepareDrive(std::string_view path, DriveWork work, Reason& why) override;
+  bool MatchesOneEntry(std::string_view path) override {
+    static_cast<void>(path);
+    return true;
+  }
+  bool IsLink(std::string_view path) override;
+  Twins DropTwin(std::string_view keep, std::string_view drop) override {
+    static_cast<void>(keep);
+    static_cast<void>(drop);
+    return Twins::kNotTwins;
+  }
+  void Explain(const Failure& failure) override;
   void Tell(std::string_view line) override;
+  void TellStaysAside(std::string_view destination, std::string_view aside,
+                      const Reason& reason) override;
 
   [[noreturn]] void Exit(int status) override;
 
@@ -204,6 +235,7 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
     FakeDisk::FileId file = 0;
     std::string key;        // the name it was opened by
     std::string fault_key;  // whose faults apply
+    std::string path;       // the DOS path the program gave
     bool writing = false;
     std::size_t position = 0;
     int writes = 0;
@@ -239,6 +271,9 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   // An open file being written: DOS would write its directory entry back
   // when it is closed, so it is never renamed or removed meanwhile.
   bool OpenForWriting(const std::string& key) const;
+  // Gives the reason of the call being refused, which was given `path`
+  // (and `other`).
+  void GiveReason(std::string_view what, std::string_view path, std::string_view other = {});
 
   FakeDisk disk_;
   std::map<std::string, Faults> faults_;
@@ -247,6 +282,10 @@ class FakeDosFiles : public DosFiles, public ProcessExit {
   Handle next_handle_ = 5;
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
+  std::vector<Failure> explained_failures_;
+  std::vector<std::string> stays_aside_;
+  std::optional<std::string> host_folder_;
+  std::string host_why_;
   std::vector<std::string> told_;
   std::size_t read_chunk_ = 1 << 20;
   int commits_ = 0;

@@ -6,6 +6,7 @@
 #include "builder/replacement_record.h"
 #include "dosfs/dos_path.h"
 #include "dosfs/program_end.h"
+#include "host/explanations.h"
 #include "host/owner_mark.h"
 
 namespace host {
@@ -34,7 +35,7 @@ std::string Listed(const std::vector<std::string>& names) {
 }  // namespace
 
 HostFiles::HostFiles(Drives drives, HostSystem& system)
-    : DosFiles(dosfs::kHostSizes),
+    : DosFiles({dosfs::kHostSizes, nullptr, this}),
       system_(system),
       drives_(std::move(drives)),
       standard_input_{nullptr, system.StandardInput(), "", ""},
@@ -65,15 +66,14 @@ std::optional<HostFiles::Located> HostFiles::Resolve(std::string_view path, Look
   const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
   auto drive = drives_.find(parsed.drive);
   if (drive == drives_.end() || parsed.names.empty()) {
-    failures_.Note(path, "", parsed.names.empty()
-                                 ? "no file name"
-                                 : std::string("drive ") + parsed.drive + ": has no folder");
+    Refuse(path, "", parsed.names.empty() ? "no file name"
+                                          : std::string("drive ") + parsed.drive + ": has no folder");
     return std::nullopt;
   }
   Place place = drive->second->Find(parsed.names, lookup == Lookup::kExact);
   if (lookup == Lookup::kNoted) NoteAmbiguity(path, place);
   if (place.status == Status::kNoFolder) {
-    failures_.Note(path, place.host_path, system_.ReasonFor(Trouble::kNoFolder));
+    Refuse(path, place.host_path, system_.ReasonFor(Trouble::kNoFolder));
     return std::nullopt;
   }
   return Located{drive->second.get(), std::move(place)};
@@ -91,8 +91,15 @@ Handle HostFiles::Add(OpenFile file) {
   return next_handle_++;
 }
 
+void HostFiles::Refuse(std::string_view path, std::string where, std::string why) {
+  dosfs::Reason reason;
+  reason.why = std::move(why);
+  reason.places[0] = {std::string(path), std::move(where)};
+  SetReason(std::move(reason));
+}
+
 void HostFiles::NoteFailure(const OpenFile& file, std::string reason) {
-  if (file.drive != nullptr) failures_.Note(file.dos_path, file.host_path, std::move(reason));
+  Refuse(file.dos_path, file.drive != nullptr ? file.host_path : "", std::move(reason));
 }
 
 Handle HostFiles::OpenExisting(std::string_view path) {
@@ -102,7 +109,7 @@ Handle HostFiles::OpenExisting(std::string_view path) {
   std::string reason;
   std::optional<Drive::File> file = found->drive->Open(found->place, reason);
   if (!file) {
-    failures_.Note(path, found->place.host_path, std::move(reason));
+    Refuse(path, found->place.host_path, std::move(reason));
     // What the drive remembers may be out of date: another invocation may
     // have just made or removed the file, unless this one holds the drive's
     // lock.
@@ -120,27 +127,30 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
   Entry old;
   std::string reason;
   if (!target->drive->Inspect(target->place, old, reason)) {
-    failures_.Note(path, target_path, std::move(reason));
+    Refuse(path, target_path, std::move(reason));
     return kNoHandle;
   }
   // A link is replaced as an entry; anything else must be a writable file.
   if (old.kind == Entry::Kind::kFolder || old.kind == Entry::Kind::kOther) {
-    failures_.Note(path, target_path, std::string(kNotARegularFile));
+    Refuse(path, target_path, std::string(kNotARegularFile));
     return kNoHandle;
   }
   if (old.kind == Entry::Kind::kFile && old.read_only) {
-    failures_.Note(path, target_path, "the file is read-only");
+    Refuse(path, target_path, "the file is read-only");
     return kNoHandle;
   }
   std::optional<Located> fresh = Resolve(temporary, Lookup::kQuiet);
   if (!fresh) {
-    failures_.NoteSame(path, temporary);
+    // The temporary's refusal is the replacement's.
+    dosfs::Reason reason = TakeReason();
+    reason.places[0].path = std::string(path);
+    SetReason(std::move(reason));
     return kNoHandle;
   }
   std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, false, reason);
   if (!file) {
     ActOnRefusalInterrupt();
-    failures_.Note(path, fresh->place.host_path, std::move(reason));
+    Refuse(path, fresh->place.host_path, std::move(reason));
     return kNoHandle;
   }
   return Add({fresh->drive, *file, std::string(path), fresh->place.host_path});
@@ -154,7 +164,7 @@ Handle HostFiles::OpenForUpdate(std::string_view path) {
   std::optional<Drive::File> file;
   if (found->place.status == Status::kExists) file = found->drive->OpenForUpdate(found->place, reason);
   if (!file) {
-    failures_.Note(path, found->place.host_path, std::move(reason));
+    Refuse(path, found->place.host_path, std::move(reason));
     return kNoHandle;
   }
   return Add({found->drive, *file, std::string(path), found->place.host_path});
@@ -239,7 +249,7 @@ Handle HostFiles::CreateNew(std::string_view path) {
   if (!file || locked_.count(found->drive) == 0) found->drive->Forget();
   if (!file) {
     ActOnRefusalInterrupt();
-    failures_.Note(path, found->place.host_path, std::move(reason));
+    Refuse(path, found->place.host_path, std::move(reason));
     return kNoHandle;
   }
   return Add({found->drive, *file, std::string(path), found->place.host_path});
@@ -310,7 +320,6 @@ dosfs::Twins HostFiles::DropTwin(std::string_view keep, std::string_view drop) {
   }
   std::string reason;
   if (kept->drive->DropTwin(kept->place, dropped->place, reason)) return dosfs::Twins::kDropped;
-  if (!reason.empty()) failures_.Note(drop, dropped->place.host_path, std::move(reason));
   return dosfs::Twins::kNotTwins;
 }
 
@@ -332,8 +341,11 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
   } else {
     ActOnRefusalInterrupt();
   }
-  failures_.Note(from, source->place.host_path, reason);
-  failures_.Note(to, target->place.host_path, reason);
+  dosfs::Reason refused;
+  refused.why = std::move(reason);
+  refused.places[0] = {std::string(from), source->place.host_path};
+  refused.places[1] = {std::string(to), target->place.host_path};
+  SetReason(std::move(refused));
   return false;
 }
 
@@ -342,13 +354,13 @@ bool HostFiles::Remove(std::string_view path) {
   std::optional<Located> found = Resolve(path, Lookup::kExact);
   if (!found) return false;
   if (found->place.status != Status::kExists) {
-    failures_.Note(path, found->place.host_path, system_.ReasonFor(Trouble::kNoSuchFile));
+    Refuse(path, found->place.host_path, system_.ReasonFor(Trouble::kNoSuchFile));
     return false;
   }
   std::string reason;
   if (found->drive->Remove(found->place, reason)) return true;
   ActOnRefusalInterrupt();
-  failures_.Note(path, found->place.host_path, std::move(reason));
+  Refuse(path, found->place.host_path, std::move(reason));
   return false;
 }
 
@@ -359,7 +371,7 @@ dosfs::CommitResult HostFiles::CommitFolder(std::string_view path) {
   std::string reason;
   dosfs::CommitResult result = found->drive->CommitFolder(found->place, reason);
   if (result == dosfs::CommitResult::kFailed) {
-    failures_.Note(path, system_.FolderOf(found->place.host_path), std::move(reason));
+    Refuse(path, system_.FolderOf(found->place.host_path), std::move(reason));
   }
   return result;
 }
@@ -382,7 +394,7 @@ std::optional<std::uint64_t> HostFiles::RunningRecordOwner(char letter) {
   if (letter != builder::kFloppyDrive) return std::nullopt;
   const ProcessMark mine = system_.ThisProcess();
   for (std::string_view path : {builder::kRecordPath, builder::kPendingRecordPath}) {
-    const builder::FoundRecord found = builder::ReadRecord(*this, path);
+    const builder::FoundRecord found = builder::ReadRecord(*this, *this, path);
     if (found.kind != builder::FoundRecord::Kind::kValid || found.slot.owner == OwnerMark()) continue;
     std::optional<ProcessMark> theirs = ParseMark(found.slot.owner);
     if (theirs && JudgeMark(mine, *theirs, system_) == dosfs::OwnerState::kRunning) {
@@ -402,24 +414,23 @@ void HostFiles::TellLockWait(char letter, const Drive& drive, int tries) {
   }
 }
 
-bool HostFiles::ReadyForWriting(std::string_view path, bool after_cut) {
+bool HostFiles::PrepareDrive(std::string_view path, dosfs::DriveWork work, dosfs::Reason& why) {
   ActOnInterrupt();
-  std::optional<Located> found = Resolve(path, Lookup::kQuiet);
-  if (!found) return true;  // the write itself says why
   std::string reason;
-  if (found->drive->ReadyForWriting(after_cut, reason)) return true;
-  failures_.Note(path, found->place.host_path, std::move(reason));
-  return false;
-}
-
-bool HostFiles::RepairDrive(std::string_view path) {
-  ActOnInterrupt();
-  const dosfs::DosPath parsed = dosfs::ParseDosPath(path);
-  auto drive = drives_.find(parsed.drive);
-  if (drive == drives_.end()) return true;
-  std::string reason;
-  if (drive->second->Repair(reason)) return true;
-  failures_.Note(path, drive->second->location(), std::move(reason));
+  std::string where;
+  if (work == dosfs::DriveWork::kRepair) {
+    auto drive = drives_.find(dosfs::ParseDosPath(path).drive);
+    if (drive == drives_.end() || drive->second->Repair(reason)) return true;
+    where = drive->second->location();
+  } else {
+    std::optional<Located> found = Resolve(path, Lookup::kQuiet);
+    if (!found) return true;  // the write itself says why
+    if (found->drive->ReadyForWriting(work == dosfs::DriveWork::kCheckAfterCut, reason)) return true;
+    where = found->place.host_path;
+  }
+  why = {};
+  why.why = std::move(reason);
+  why.places[0] = {std::string(path), std::move(where)};
   return false;
 }
 
@@ -474,35 +485,44 @@ dosfs::OwnerState HostFiles::JudgeOwner(std::string_view mark) {
 
 void HostFiles::Tell(std::string_view line) { system_.WriteErrorLine(std::string(line)); }
 
-void HostFiles::TellStaysAside(std::string_view destination, std::string_view aside) {
+void HostFiles::TellStaysAside(std::string_view destination, std::string_view aside,
+                               const dosfs::Reason& reason) {
   system_.WriteErrorLine("startwright: " + std::string(destination) + " stays at " +
-                         std::string(aside) + " (" + failures_.ReasonFor(aside) +
+                         std::string(aside) + " (" + ReasonFor(reason, aside) +
                          "): the next run puts it back");
 }
 
-void HostFiles::ExplainFailure(dosfs::Action failed, std::string_view path) {
-  if (failed == dosfs::Action::kTold) return;
-  if (failed == dosfs::Action::kKeepRecord) {
-    system_.WriteErrorLine("startwright: a:\\STARTWR.REC is kept (" + failures_.ReasonFor(path) +
-                           "): the next run finishes what this one could not");
-    return;
+void HostFiles::Explain(const dosfs::Failure& failure) {
+  switch (failure.action) {
+    case dosfs::Action::kTold: return;
+    case dosfs::Action::kKeepRecord:
+      system_.WriteErrorLine("startwright: a:\\STARTWR.REC is kept (" +
+                             ReasonFor(failure.reason, failure.path) +
+                             "): the next run finishes what this one could not");
+      return;
+    case dosfs::Action::kInUse: {
+      std::optional<ProcessMark> owner = ParseMark(foreign_owner_);
+      system_.WriteErrorLine(owner ? "startwright: drive A: is in use by startwright on " +
+                                         owner->host + " (process " +
+                                         std::to_string(owner->pid) + ")"
+                                   : "startwright: drive A: is in use by startwright elsewhere");
+      return;
+    }
+    case dosfs::Action::kNotARecord:
+    case dosfs::Action::kReadBack: {
+      // Nothing refused: the file is not what it should be.
+      std::optional<Located> found = Resolve(failure.path, Lookup::kQuiet);
+      dosfs::Failure told = failure;
+      told.reason.why = failure.action == dosfs::Action::kNotARecord
+                            ? "not a startwright record; rename or remove it"
+                            : "it reads back different from what was written";
+      told.reason.places[0] = {failure.path, found ? found->place.host_path : ""};
+      system_.WriteErrorLine(ExplanationOf(told));
+      return;
+    }
+    default: break;
   }
-  if (failed == dosfs::Action::kInUse) {
-    std::optional<ProcessMark> owner = ParseMark(foreign_owner_);
-    system_.WriteErrorLine(
-        owner ? "startwright: drive A: is in use by startwright on " + owner->host + " (process " +
-                    std::to_string(owner->pid) + ")"
-              : "startwright: drive A: is in use by startwright elsewhere");
-    return;
-  }
-  if (failed == dosfs::Action::kNotARecord || failed == dosfs::Action::kReadBack) {
-    std::optional<Located> found = Resolve(path, Lookup::kQuiet);
-    failures_.Note(path, found ? found->place.host_path : "",
-                   failed == dosfs::Action::kNotARecord
-                       ? "not a startwright record; rename or remove it"
-                       : "it reads back different from what was written");
-  }
-  system_.WriteErrorLine(failures_.Explanation(failed, path));
+  system_.WriteErrorLine(ExplanationOf(failure));
 }
 
 }  // namespace host

@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
+#include "dosfs/explainer.h"
 #include "host/drive.h"
 #include "host/drive_map.h"
-#include "host/failure_notes.h"
 #include "host/host_system.h"
 
 namespace host {
@@ -32,7 +33,9 @@ Drives OpenDrives(const DriveMap& map, HostSystem& system);
 // unless the program's end is under way, which it must not cut short),
 // finding names, the checks of a replacement, the wait for the drive lock,
 // and the reasons for failures with the lines that tell the user.
-class HostFiles : public dosfs::DosFiles {
+class HostFiles : public dosfs::DosFiles,
+                  public dosfs::DriveCoordination,
+                  public dosfs::Explainer {
  public:
   HostFiles(Drives drives, HostSystem& system);
 
@@ -48,25 +51,24 @@ class HostFiles : public dosfs::DosFiles {
   bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
-  bool MatchesOneEntry(std::string_view path) override;
   bool ExistsExactly(std::string_view path) override;
-  bool IsLink(std::string_view path) override;
-  dosfs::Twins DropTwin(std::string_view keep, std::string_view drop) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
-  bool ReadyForWriting(std::string_view path, bool after_cut) override;
-  bool RepairDrive(std::string_view path) override;
+
   bool LockDrive(char drive) override;
   void WaitForDrive(char drive) override;
   std::string OwnerMark() override;
   dosfs::OwnerState JudgeOwner(std::string_view mark) override;
-  void ExplainFailure(dosfs::Action failed, std::string_view path) override;
-  void Tell(std::string_view line) override;
-  void TellStaysAside(std::string_view destination, std::string_view aside) override;
+  bool PrepareDrive(std::string_view path, dosfs::DriveWork work, dosfs::Reason& why) override;
+  bool MatchesOneEntry(std::string_view path) override;
+  bool IsLink(std::string_view path) override;
+  dosfs::Twins DropTwin(std::string_view keep, std::string_view drop) override;
 
-  // Why each failed action failed, and where it looked, as the reports say.
-  const FailureNotes& failures() const { return failures_; }
+  void Explain(const dosfs::Failure& failure) override;
+  void Tell(std::string_view line) override;
+  void TellStaysAside(std::string_view destination, std::string_view aside,
+                      const dosfs::Reason& reason) override;
 
  private:
   struct Located {
@@ -80,13 +82,12 @@ class HostFiles : public dosfs::DosFiles {
     std::string host_path;
   };
 
-  // Where `path` leads; nothing, with the reason noted, when it leads to no
-  // drive or through a missing folder. Notes once per DOS name when several
-  // host entries match it.
-  // How a name is looked up: as DOS does, noting once where it matches
-  // several host files; the same without the note, for names the program
-  // only probes; or only where the last name is spelled exactly so.
   enum class Lookup { kNoted, kQuiet, kExact };
+  // Where `path` leads; nothing, with the reason given, when it leads to no
+  // drive or through a missing folder. How a name is looked up: as DOS does,
+  // telling once per DOS name where it matches several host entries
+  // (kNoted); the same without telling, for names the program only probes
+  // (kQuiet); or only where the last name is spelled exactly so (kExact).
   std::optional<Located> Resolve(std::string_view path, Lookup lookup = Lookup::kNoted);
   void NoteAmbiguity(std::string_view path, const Place& place);
   void ActOnInterrupt();
@@ -95,6 +96,9 @@ class HostFiles : public dosfs::DosFiles {
   // The open file or console channel behind `handle`, or nullptr.
   OpenFile* Find(dosfs::Handle handle);
   dosfs::Handle Add(OpenFile file);
+  // Gives the reason of a refused call on `path`, where the host looked at
+  // `where`.
+  void Refuse(std::string_view path, std::string where, std::string why);
   void NoteFailure(const OpenFile& file, std::string reason);
   // Tells the user, once a run, that it waits for another run on `letter`,
   // by its process id where that is known.
@@ -113,7 +117,6 @@ class HostFiles : public dosfs::DosFiles {
 
   HostSystem& system_;
   Drives drives_;
-  FailureNotes failures_;
   std::set<std::string> ambiguities_noted_;  // upper-case DOS paths
   std::set<char> waits_told_;
   std::set<const Drive*> locked_;  // the drives whose lock this invocation holds

@@ -77,8 +77,8 @@ void RunOnHost(Drives drives, HostSystem& system, const dialogue::GivenAnswers& 
   system.CatchInterrupts();
   HostFiles files(std::move(drives), system);
   dosfs::ProgramEnd end(system);
-  TellForecastStop(files, given, files.failures());
-  dialogue::RunStartwright(files, given);
+  TellForecastStop(files, given);
+  dialogue::RunStartwright(files, files, given);
 }
 
 }  // namespace host

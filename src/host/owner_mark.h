@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
 #include "host/host_system.h"
 
 namespace host {

@@ -10,6 +10,7 @@
 #include "builder/data_files.h"
 #include "builder/section_copy.h"
 #include "builder/section_table.h"
+#include "host/explanations.h"
 #include "textio/text_helpers.h"
 #include "textio/text_reading.h"
 
@@ -30,6 +31,7 @@ class LookedAtFile {
   LookedAtFile(dosfs::DosFiles& files, std::string_view path) : files_(files), path_(path) {
     handle_ = files.OpenExisting(path);
     if (handle_ == dosfs::kNoHandle) {
+      reason_ = files.TakeReason();
       trouble_ = files.Exists(path) ? Trouble::kUnreadable : Trouble::kMissing;
     }
   }
@@ -41,6 +43,8 @@ class LookedAtFile {
 
   std::string_view path() const { return path_; }
   Trouble trouble() const { return trouble_; }
+  // Why the open or a read was refused, where there is trouble.
+  const dosfs::Reason& reason() const { return reason_; }
 
   // Gives `take` each byte of text, up to the one it returns false for,
   // the end of the file, or a failed read (the file is unreadable then).
@@ -58,7 +62,10 @@ class LookedAtFile {
   bool Refill() {
     if (ended_ || trouble_ != Trouble::kNone) return false;
     const long count = files_.Read(handle_, buffer_, sizeof buffer_);
-    if (count < 0) trouble_ = Trouble::kUnreadable;
+    if (count < 0) {
+      reason_ = files_.TakeReason();
+      trouble_ = Trouble::kUnreadable;
+    }
     if (count <= 0) {
       ended_ = true;
       return false;
@@ -72,6 +79,7 @@ class LookedAtFile {
   std::string_view path_;
   dosfs::Handle handle_ = dosfs::kNoHandle;
   Trouble trouble_ = Trouble::kNone;
+  dosfs::Reason reason_;
   bool ended_ = false;
   char buffer_[4096];
   std::size_t next_ = 0;
@@ -116,8 +124,8 @@ class SectionReading {
 
 class Forecast {
  public:
-  Forecast(dosfs::DosFiles& files, const dialogue::GivenAnswers& given, const FailureNotes& notes)
-      : files_(files), given_(given), notes_(notes) {}
+  Forecast(dosfs::DosFiles& files, const dialogue::GivenAnswers& given)
+      : files_(files), given_(given) {}
 
   std::optional<std::string> Run() {
     for (const BootFile* file : {&builder::kStartupFile, &builder::kSystemFile}) {
@@ -134,7 +142,7 @@ class Forecast {
   bool Reads(const BootFile& file) {
     LookedAtFile source(files_, file.source);
     if (!Fine(source) || !SectionFileReads(file.kind)) return false;
-    const std::size_t line_piece = files_.sizes().line_piece;
+    const std::size_t line_piece = files_.platform().sizes.line_piece;
     bool has_line = false;
     std::size_t first_line_bytes = 0;
     source.ReadWhile([&](char c) {
@@ -240,32 +248,31 @@ class Forecast {
   bool Fine(const LookedAtFile& file) {
     if (file.trouble() == Trouble::kNone) return true;
     const std::string path(file.path());
-    const std::string host_path = notes_.HostPathFor(path);
+    const std::string host_path(WhereFor(file.reason(), path));
     const std::string shown = host_path.empty() ? path : path + " (" + host_path + ")";
     const std::string what = file.trouble() == Trouble::kMissing
                                  ? " is missing"
-                                 : " cannot be read (" + notes_.ReasonFor(path) + ")";
+                                 : " cannot be read (" + ReasonFor(file.reason(), path) + ")";
     stop_ = "startwright: " + shown + what + ": the run will stop there";
     return false;
   }
 
   dosfs::DosFiles& files_;
   const dialogue::GivenAnswers& given_;
-  const FailureNotes& notes_;
   std::map<std::string_view, bool> lists_seen_;  // by name: whether it holds a word
   std::optional<std::string> stop_;
 };
 
 }  // namespace
 
-std::optional<std::string> ForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given,
-                                        const FailureNotes& notes) {
-  return Forecast(files, given, notes).Run();
+std::optional<std::string> ForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given) {
+  return Forecast(files, given).Run();
 }
 
-void TellForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given,
-                      const FailureNotes& notes) {
-  if (std::optional<std::string> line = ForecastStop(files, given, notes)) files.Tell(*line);
+void TellForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given) {
+  if (std::optional<std::string> line = ForecastStop(files, given)) {
+    files.platform().explainer->Tell(*line);
+  }
 }
 
 }  // namespace host

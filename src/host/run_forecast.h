@@ -6,7 +6,6 @@
 
 #include "dialogue/dialogue.h"
 #include "dosfs/dos_files.h"
-#include "host/failure_notes.h"
 
 namespace host {
 
@@ -19,16 +18,14 @@ namespace host {
 // them that is missing or cannot be read:
 //   startwright: c:\autoexec.bat (HOST PATH) is missing: the run will stop there
 //   startwright: boot.dat (HOST PATH) cannot be read (REASON): the run will stop there
-// the host path and reason as `notes` has them from the failed call (the
-// notes of the files the run uses). Nothing where every one of them reads.
+// the host path and reason as the refused call gave them. Nothing where
+// every one of them reads.
 // Only opens, reads and closes: never writes, never waits for a drive, and
 // never ends the program.
-std::optional<std::string> ForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given,
-                                        const FailureNotes& notes);
+std::optional<std::string> ForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given);
 
-// Tells the user (DosFiles::Tell) the line ForecastStop gives, if any.
-void TellForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given,
-                      const FailureNotes& notes);
+// Tells the user (Explainer::Tell) the line ForecastStop gives, if any.
+void TellForecastStop(dosfs::DosFiles& files, const dialogue::GivenAnswers& given);
 
 }  // namespace host
 

@@ -26,13 +26,9 @@ void SetUpGoodRun(FakeDosFiles& files) {
   files.SetFile("remove2.lst", "MSCDEX\r\n");
 }
 
-// Where the host looked for each file, as a HostFiles notes it at a failed
-// open or read.
-FailureNotes HostNotes() {
-  FailureNotes notes;
-  for (const char* path : kPaths) notes.Note(path, std::string("/m/") + path, "Input/output error");
-  return notes;
-}
+// Refusals worded as a host words them: each file found in /m/, and a read
+// that fails for "Input/output error".
+void WordAsAHost(FakeDosFiles& files) { files.WordReasonsAsAHost("/m/", "Input/output error"); }
 
 std::string Missing(const std::string& path) {
   return "startwright: " + path + " (/m/" + path + ") is missing: the run will stop there";
@@ -173,8 +169,8 @@ TEST(RunForecast, NamesTheFirstFileTheRunWillStopAt) {
     FakeDosFiles files;
     SetUpGoodRun(files);
     c.change(files);
-    const FailureNotes notes = HostNotes();
-    const std::optional<std::string> line = ForecastStop(files, c.given, notes);
+    WordAsAHost(files);
+    const std::optional<std::string> line = ForecastStop(files, c.given);
     EXPECT_EQ(line.value_or(""), c.expected);
     EXPECT_EQ(files.open_handles(), 0u);
   }
@@ -200,8 +196,8 @@ TEST(RunForecast, ASectionFileFailsOnlyBeforeTheChosenSectionsEnd) {
                                   std::string(200, '.') + "\n");
     files.SetReadChunk(8);
     files.FaultsFor("boot.dat").failing_read = 12;
-    const FailureNotes notes = HostNotes();
-    EXPECT_EQ(ForecastStop(files, reading.given, notes).value_or(""), reading.expected)
+    WordAsAHost(files);
+    EXPECT_EQ(ForecastStop(files, reading.given).value_or(""), reading.expected)
         << reading.given.windows95.value_or('-');
   }
 }
@@ -212,8 +208,8 @@ TEST(RunForecast, OnlyReadsAndTellsOneLine) {
   SetUpGoodRun(files);
   files.disk().Remove("c:\\config.sys");
   files.disk().Remove("boot.dat");
-  const FailureNotes notes = HostNotes();
-  TellForecastStop(files, {}, notes);
+  WordAsAHost(files);
+  TellForecastStop(files, {});
   ASSERT_EQ(files.told().size(), 1u);
   EXPECT_EQ(files.told()[0], Missing("boot.dat"));
   for (const std::string& entry : files.log()) {
@@ -232,7 +228,7 @@ TEST(RunForecast, APathWithoutAHostPathIsShownAlone) {
   FakeDosFiles files;
   SetUpGoodRun(files);
   files.disk().Remove("c:\\autoexec.bat");
-  EXPECT_EQ(ForecastStop(files, {}, FailureNotes()).value_or(""),
+  EXPECT_EQ(ForecastStop(files, {}).value_or(""),
             "startwright: c:\\autoexec.bat is missing: the run will stop there");
 }
 

@@ -119,7 +119,9 @@ DosFarWordLists g_far_word_lists;
 
 }  // namespace
 
-Int21Files::Int21Files() : DosFiles(dosfs::kDosSizes) {}
+// The word lists are held in the conventional memory beyond the program's
+// segment.
+Int21Files::Int21Files() : DosFiles({dosfs::kDosSizes, &g_far_word_lists, this}) {}
 
 Handle Int21Files::OpenExisting(std::string_view path) {
   DosName name(path);
@@ -223,7 +225,6 @@ bool Int21Files::StampOf(Handle handle, dosfs::FileStamp& stamp) {
   return true;
 }
 
-dosfs::FarWordLists* Int21Files::far_word_lists() { return &g_far_word_lists; }
 
 bool Int21Files::Exists(std::string_view path) {
   DosName name(path);

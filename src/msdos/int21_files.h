@@ -2,6 +2,8 @@
 #define STARTWRIGHT_MSDOS_INT21_FILES_H_
 
 #include "dosfs/dos_files.h"
+#include "dosfs/drive_coordination.h"
+#include "dosfs/explainer.h"
 #include "dosfs/program_end.h"
 
 namespace msdos {
@@ -11,7 +13,10 @@ namespace msdos {
 // DOS itself finds the drive, ignores case and knows the current directory.
 // Handles are DOS handles; 0 and 1 are standard input and output, whose
 // echo and line editing are DOS's. Sizes are chosen for one 64 KB segment.
-class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
+class Int21Files : public dosfs::DosFiles,
+                   public dosfs::DriveCoordination,
+                   public dosfs::Explainer,
+                   public dosfs::ProcessExit {
  public:
   Int21Files();
 
@@ -27,16 +32,10 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
   // The size and DOS's date and time of the last write; DOS knows no
   // identity of a file.
   bool StampOf(dosfs::Handle handle, dosfs::FileStamp& stamp) override;
-  // Held in the conventional memory beyond the program's segment.
-  dosfs::FarWordLists* far_word_lists() override;
   bool Exists(std::string_view path) override;
   std::string FoundName(std::string_view path) override;
   // DOS names ignore case: whatever stands at the name stands at exactly it.
   bool ExistsExactly(std::string_view path) override { return Exists(path); }
-  // DOS shows a name's length and bytes, never its clusters.
-  dosfs::Twins DropTwin(std::string_view, std::string_view) override {
-    return dosfs::Twins::kUnseen;
-  }
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view path) override;
   dosfs::CommitResult CommitFolder(std::string_view path) override;
@@ -48,6 +47,15 @@ class Int21Files : public dosfs::DosFiles, public dosfs::ProcessExit {
   // finds this program ended. One that names an owner comes from a host.
   std::string OwnerMark() override { return {}; }
   dosfs::OwnerState JudgeOwner(std::string_view mark) override;
+  // DOS keeps its own file system whole, and knows one entry per name and
+  // no links.
+  bool PrepareDrive(std::string_view, dosfs::DriveWork, dosfs::Reason&) override { return true; }
+  bool MatchesOneEntry(std::string_view) override { return true; }
+  bool IsLink(std::string_view) override { return false; }
+  // DOS shows a name's length and bytes, never its clusters.
+  dosfs::Twins DropTwin(std::string_view, std::string_view) override {
+    return dosfs::Twins::kUnseen;
+  }
   // On the standard error handle, which DOS gives every program.
   void Tell(std::string_view line) override;
 

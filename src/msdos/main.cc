@@ -6,5 +6,5 @@
 int main() {
   msdos::Int21Files files;
   dosfs::ProgramEnd end(files);
-  dialogue::RunStartwright(files);
+  dialogue::RunStartwright(files, files);
 }

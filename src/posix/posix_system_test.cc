@@ -132,18 +132,23 @@ TEST_F(PosixFilesTest, ExplainsAFailureWithTheHostPathAndTheReason) {
   dir_.Write("a/readonly.sys", "keep");
   fs::permissions(Path("a/readonly.sys"), fs::perms::owner_read);
   dir_.Write("c/config.sys", "a file");
+  std::vector<dosfs::Failure> failures;
+  auto refused = [&](std::string_view path) {
+    failures.push_back(files_->TakeFailure(dosfs::Action::kOpen, path));
+  };
   EXPECT_EQ(files_->OpenExisting("c:\\missing.bat"), kNoHandle);
+  refused("c:\\missing.bat");
   EXPECT_EQ(files_->OpenExisting("c:\\config.sys\\x"), kNoHandle);
+  refused("c:\\config.sys\\x");
   EXPECT_EQ(files_->OpenExisting("e:\\x"), kNoHandle);
+  refused("e:\\x");
   EXPECT_EQ(files_->CreateReplacement("a:\\readonly.sys", "a:\\new.tmp"), kNoHandle);
+  refused("a:\\readonly.sys");
   EXPECT_EQ(files_->CreateReplacement("a:\\x.sys", "a:\\nodir\\new.tmp"), kNoHandle);
+  refused("a:\\x.sys");
+  failures.push_back({dosfs::Action::kAllocate, "boot.dat", {}});
   EXPECT_EQ(StandardErrorOf([&] {
-              files_->ExplainFailure(dosfs::Action::kOpen, "c:\\missing.bat");
-              files_->ExplainFailure(dosfs::Action::kOpen, "c:\\config.sys\\x");
-              files_->ExplainFailure(dosfs::Action::kOpen, "e:\\x");
-              files_->ExplainFailure(dosfs::Action::kOpen, "a:\\readonly.sys");
-              files_->ExplainFailure(dosfs::Action::kOpen, "a:\\x.sys");
-              files_->ExplainFailure(dosfs::Action::kAllocate, "boot.dat");
+              for (const dosfs::Failure& failure : failures) files_->Explain(failure);
             }),
             "startwright: cannot open c:\\missing.bat (" + Path("c/missing.bat") +
                 "): No such file or directory\n"

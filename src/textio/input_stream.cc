@@ -14,6 +14,7 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::stri
                          OutputStream* console)
     : files_(&files), handle_(handle), path_(path), console_(console) {
   if (handle_ == dosfs::kNoHandle) {
+    failure_ = files.TakeFailure(dosfs::Action::kOpen, path);
     state_.Add(kBad | kFailed);
     source_ended_ = true;
   } else {
@@ -21,7 +22,7 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::stri
     // Most files the program reads are a few hundred bytes: a first buffer
     // of 4 KB, grown to the platform's size once a read fills it, saves
     // taking fresh memory (a page fault for every 4 KB) for every file.
-    buffer_size_ = std::min(files.sizes().read_buffer, kFirstBuffer);
+    buffer_size_ = std::min(files.platform().sizes.read_buffer, kFirstBuffer);
     buffer_.reset(new char[buffer_size_]);
   }
 }
@@ -34,7 +35,9 @@ InputStream InputStream::OpenForReading(dosfs::DosFiles& files, OutputStream& co
 InputStream InputStream::OpenOrReport(dosfs::DosFiles& files, OutputStream& console,
                                       std::string_view path) {
   dosfs::Handle handle = files.OpenExisting(path);
-  if (handle == dosfs::kNoHandle) ReportOpenError(files, console, path);
+  if (handle == dosfs::kNoHandle) {
+    ReportOpenError(files, console, path, files.TakeFailure(dosfs::Action::kOpen, path));
+  }
   return InputStream(files, handle, path, &console);
 }
 
@@ -48,9 +51,19 @@ InputStream::~InputStream() {
 
 void InputStream::Close() {
   if (handle_ == dosfs::kNoHandle || is_console()) return;
-  if (!files_->Close(handle_)) state_.Add(kFailed);
+  if (!files_->Close(handle_)) Fail(dosfs::Action::kRead);
   handle_ = dosfs::kNoHandle;
   source_ended_ = true;
+}
+
+void InputStream::Fail(dosfs::Action action) {
+  failure_ = files_->TakeFailure(action, path_);
+  state_.Add(kFailed);
+}
+
+void InputStream::ReportFailedRead() {
+  Fail(dosfs::Action::kRead);
+  ReportReadError(*files_, *console_, path_, failure_);
 }
 
 int InputStream::PeekSlow() {
@@ -120,7 +133,7 @@ void InputStream::SkipLine() {
 }
 
 void InputStream::GoBackTo(std::uint32_t position) {
-  if (!files_->Seek(handle_, position)) ReportReadError(*files_, *console_, path_);
+  if (!files_->Seek(handle_, position)) ReportFailedRead();
   pushed_back_.clear();
   read_before_ = position;
   next_ = 0;
@@ -258,14 +271,14 @@ void InputStream::UpperCaseText() {
 bool InputStream::Refill() {
   if (source_ended_) return false;
   // Everything read has been taken, so a larger buffer starts empty.
-  if (filled_ == buffer_size_ && buffer_size_ < files_->sizes().read_buffer) {
+  if (filled_ == buffer_size_ && buffer_size_ < files_->platform().sizes.read_buffer) {
     FileInUse in_use(path_);
     buffer_.reset();
-    buffer_size_ = files_->sizes().read_buffer;
+    buffer_size_ = files_->platform().sizes.read_buffer;
     buffer_.reset(new char[buffer_size_]);
   }
   long count = files_->Read(handle_, buffer_.get(), buffer_size_);
-  if (count < 0 && !is_console()) ReportReadError(*files_, *console_, path_);
+  if (count < 0 && !is_console()) ReportFailedRead();
   if (count <= 0) {
     source_ended_ = true;
     return false;

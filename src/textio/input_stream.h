@@ -48,6 +48,9 @@ class InputStream {
   bool at_end() const { return state_.at_end(); }
   // The path as the program used it; empty for the console.
   std::string_view path() const { return path_; }
+  // What failed, where the stream has failed: its open, or a read, move or
+  // close, with the platform's reason.
+  const dosfs::Failure& failure() const { return failure_; }
 
   // The next byte of text without taking it, or kEnd. Adds no flag: the
   // readers decide what meeting the end means.
@@ -95,7 +98,7 @@ class InputStream {
   // Reads on from `position` of the file, as given by position(); a move
   // the device refuses ends the program with the read error's report.
   void GoBackTo(std::uint32_t position);
-  const dosfs::Sizes& sizes() const { return files_->sizes(); }
+  const dosfs::Sizes& sizes() const { return files_->platform().sizes; }
 
   // False when the text that the last TakeLine appended is known to hold
   // no NUL, so that a reader who cuts lines there need not look.
@@ -143,6 +146,10 @@ class InputStream {
   InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
               OutputStream* console);
   static bool IsPlainByte(char c) { return c != '\r' && c != '\x1a'; }
+  // Marks the stream failed at `action`, with the reason of the call just
+  // refused.
+  void Fail(dosfs::Action action);
+  [[noreturn]] void ReportFailedRead();
   int PeekSlow();
   // Appends the buffer's text from `begin` to `stop`, less a carriage
   // return in front of `stop`, when it holds no other byte that is dropped;
@@ -168,6 +175,7 @@ class InputStream {
   std::string path_;
   OutputStream* console_;  // where a file's read error is reported; nullptr on the console
   StreamState state_;
+  dosfs::Failure failure_;
   static constexpr std::size_t kFirstBuffer = 4096;
   // Left uninitialised: only what the device delivers is ever looked at.
   std::unique_ptr<char[]> buffer_;

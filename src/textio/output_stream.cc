@@ -11,7 +11,10 @@ namespace textio {
 OutputStream::OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::string_view path,
                            OutputStream* console)
     : files_(&files), handle_(handle), path_(path), console_(console) {
-  if (handle_ == dosfs::kNoHandle) state_.Add(kBad | kFailed);
+  if (handle_ == dosfs::kNoHandle) {
+    failure_ = files.TakeFailure(dosfs::Action::kOpen, path);
+    state_.Add(kBad | kFailed);
+  }
 }
 
 OutputStream OutputStream::StandardOutput(dosfs::DosFiles& files) {
@@ -29,6 +32,7 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       path_(std::move(other.path_)),
       console_(other.console_),
       state_(other.state_),
+      failure_(std::move(other.failure_)),
       pending_(std::move(other.pending_)),
       written_(other.written_),
       checksum_(other.checksum_),
@@ -57,13 +61,13 @@ void OutputStream::Write(std::string_view text) {
   Append(text);
   // A boot-disk file hands the device a block once it is full, so that a
   // line written a piece at a time is never held whole.
-  if (is_console() ? !gathering_ : pending_.size() >= files_->sizes().write_block) Flush();
+  if (is_console() ? !gathering_ : pending_.size() >= files_->platform().sizes.write_block) Flush();
 }
 
 void OutputStream::WriteLine(std::string_view text) {
   if (state_.failed()) return;
   Append(text, /*line_break=*/true);
-  if ((is_console() && !gathering_) || pending_.size() >= files_->sizes().write_block) Flush();
+  if ((is_console() && !gathering_) || pending_.size() >= files_->platform().sizes.write_block) Flush();
 }
 
 void OutputStream::Flush() {
@@ -99,8 +103,9 @@ void OutputStream::Discard() {
 }
 
 void OutputStream::FailBootDiskFile() {
+  failure_ = files_->TakeFailure(dosfs::Action::kWrite, path_);
   state_.Add(kFailed);
-  ReportWriteError(*files_, *console_, path_);
+  ReportWriteError(*files_, *console_, path_, failure_);
 }
 
 }  // namespace textio

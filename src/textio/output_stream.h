@@ -34,6 +34,8 @@ class OutputStream {
   ~OutputStream();
 
   bool failed() const { return state_.failed(); }
+  // What failed, where the stream has failed, with the platform's reason.
+  const dosfs::Failure& failure() const { return failure_; }
   // What the device has taken so far, so that a file can be read back and
   // compared with it.
   std::uint64_t written() const { return written_; }
@@ -74,6 +76,7 @@ class OutputStream {
   std::string path_;
   OutputStream* console_;  // where a boot-disk file's failure is reported; nullptr on the console
   StreamState state_;
+  dosfs::Failure failure_;
   std::string pending_;
   std::uint64_t written_ = 0;
   StreamSum checksum_;

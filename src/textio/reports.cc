@@ -8,47 +8,35 @@ namespace textio {
 namespace {
 
 [[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, std::string_view text,
-                         std::string_view path, dosfs::Action cause,
-                         std::string_view cause_path) {
+                         std::string_view path, const dosfs::Failure& cause) {
   console.Write("\n***");
   console.Write(text);
   console.Write(path);
   console.WriteLine("***");
-  files.ExplainFailure(cause, cause_path);
+  files.platform().explainer->Explain(cause);
   dosfs::ProgramEnd::End(kFailureStatus);
-}
-
-[[noreturn]] void Report(dosfs::DosFiles& files, OutputStream& console, dosfs::Action failed,
-                         std::string_view text, std::string_view path) {
-  Report(files, console, text, path, failed, path);
 }
 
 }  // namespace
 
-void ReportOpenError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, dosfs::Action::kOpen, "Error opening file: ", path);
-}
-
-void ReportReadError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, dosfs::Action::kRead, "Error reading file: ", path);
-}
-
-void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, dosfs::Action::kWrite, "Error writing file: ", path);
-}
-
 void ReportOpenError(dosfs::DosFiles& files, OutputStream& console, std::string_view path,
-                     dosfs::Action cause, std::string_view cause_path) {
-  Report(files, console, "Error opening file: ", path, cause, cause_path);
+                     const dosfs::Failure& cause) {
+  Report(files, console, "Error opening file: ", path, cause);
+}
+
+void ReportReadError(dosfs::DosFiles& files, OutputStream& console, std::string_view path,
+                     const dosfs::Failure& cause) {
+  Report(files, console, "Error reading file: ", path, cause);
 }
 
 void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string_view path,
-                      dosfs::Action cause, std::string_view cause_path) {
-  Report(files, console, "Error writing file: ", path, cause, cause_path);
+                      const dosfs::Failure& cause) {
+  Report(files, console, "Error writing file: ", path, cause);
 }
 
 void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
-  Report(files, console, dosfs::Action::kAllocate, "Not enough memory for file: ", path);
+  Report(files, console, "Not enough memory for file: ", path,
+         {dosfs::Action::kAllocate, std::string(path), {}});
 }
 
 void ReportProblem(OutputStream& console, std::string_view text) {

@@ -37,12 +37,12 @@ int CopySectionOnFake(dosfs::FakeDosFiles& files, std::string_view section,
 }
 
 int RunProgramOnFake(dosfs::FakeDosFiles& files) {
-  return RunUntilEnd(files, [&] { dialogue::RunStartwright(files); });
+  return RunUntilEnd(files, [&] { dialogue::RunStartwright(files, files); });
 }
 
 int RunProgramInside(dosfs::FakeDosFiles& files, std::string input) {
   files.StartInnerProcess(std::move(input));
-  const int status = RunStarted(files, [&] { dialogue::RunStartwright(files); });
+  const int status = RunStarted(files, [&] { dialogue::RunStartwright(files, files); });
   files.LeaveInnerProcess();
   return status;
 }
