@@ -40,7 +40,7 @@ void FloppyGuard::TakeFloppy() {
     if (!ClearWay()) continue;
     RecordSlot& slot = record_.Draft();
     slot.owner = drive_.OwnerMark();
-    if (!ChooseNames(files_, slot)) FailToTake({dosfs::Action::kRecordFailed, std::string(kRecordPath), {}});
+    if (!ChooseNames(files_, slot)) FailToTake({dosfs::Action::kRecordFailed, kRecordPath, {}});
     switch (record_.Create()) {
       case ReplacementRecord::Made::kMade:
         if (NamesStillHold(record_.slot())) return;
@@ -70,12 +70,12 @@ bool FloppyGuard::ClearWay() {
       if (dosfs::kSharedDrives) RefuseLink(found.path);
       break;
     case Kind::kUnreadable:
-      FailToTake({dosfs::Action::kRecordFailed, std::string(kRecordPath), found.reason});
-    case Kind::kNotARecord: FailToTake({dosfs::Action::kNotARecord, std::string(kRecordPath), {}});
+      FailToTake({dosfs::Action::kRecordFailed, kRecordPath, found.reason});
+    case Kind::kNotARecord: FailToTake({dosfs::Action::kNotARecord, kRecordPath, {}});
     case Kind::kValid:
       switch (OwnerOf(found)) {
         case dosfs::OwnerState::kForeign:
-          FailToTake({dosfs::Action::kInUse, std::string(kRecordPath), {}});
+          FailToTake({dosfs::Action::kInUse, kRecordPath, {}});
         case dosfs::OwnerState::kRunning: drive_.WaitForDrive(kFloppyDrive); break;
         case dosfs::OwnerState::kGone: TakeOver(found); break;
       }
@@ -93,7 +93,7 @@ void FloppyGuard::PrepareFloppy(dosfs::DriveWork work) {
   if (!drive_.PrepareDrive(kStartupFile.destination, work, why)) {
     textio::ReportWriteError(
         files_, console_, kStartupFile.destination,
-        {dosfs::Action::kWrite, std::string(kStartupFile.destination), std::move(why)});
+        {dosfs::Action::kWrite, kStartupFile.destination, std::move(why)});
   }
 }
 
@@ -137,7 +137,7 @@ bool FloppyGuard::ClearPendingRecord() {
   const bool whole = dosfs::kSharedDrives && pending.kind == Kind::kValid;
   const dosfs::OwnerState owner = whole ? OwnerOf(pending) : dosfs::OwnerState::kGone;
   if (owner == dosfs::OwnerState::kForeign) {
-    FailToTake({dosfs::Action::kInUse, std::string(kPendingRecordPath), {}});
+    FailToTake({dosfs::Action::kInUse, kPendingRecordPath, {}});
   }
   // Where the drive is not locked, a file here may be another invocation's
   // record in the making, or one it took over to finish: it is waited for
@@ -211,7 +211,7 @@ void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
     dosfs::Failure left = RemoveRecord(files_, found.path);
     if (!left.path.empty()) {
       finished.result = Finished::Result::kFailed;
-      finished.path = std::move(left.path);
+      finished.path = std::string(left.path);
       finished.reason = std::move(left.reason);
     }
   }
@@ -245,7 +245,7 @@ void FloppyGuard::FailToTake(dosfs::Failure cause) {
 void FloppyGuard::RefuseSeveralMatches(std::string_view path, std::string_view reported) {
   if (!drive_.MatchesOneEntry(path)) {
     textio::ReportOpenError(files_, console_, reported,
-                            {dosfs::Action::kTold, std::string(path), {}});
+                            {dosfs::Action::kTold, path, {}});
   }
 }
 
@@ -270,11 +270,11 @@ void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
   dosfs::Reason why;
   if (SumUpFile(files_, fresh, sum, &why) != WholeFile::kRead) {
     textio::ReportWriteError(files_, console_, file.destination,
-                             {dosfs::Action::kRead, std::string(fresh.view()), std::move(why)});
+                             {dosfs::Action::kRead, fresh.view(), std::move(why)});
   }
   if (sum != FileSum{stream.written(), stream.checksum()}) {
     textio::ReportWriteError(files_, console_, file.destination,
-                             {dosfs::Action::kReadBack, std::string(fresh.view()), {}});
+                             {dosfs::Action::kReadBack, fresh.view(), {}});
   }
 }
 
@@ -289,7 +289,7 @@ void FloppyGuard::SumUpFiles() {
     if (names.replaces && SumUpFile(files_, old_file, old_sum, &why) != WholeFile::kRead) {
       textio::ReportWriteError(
           files_, console_, kBootFiles[at]->destination,
-          {dosfs::Action::kRead, std::string(old_file.view()), std::move(why)});
+          {dosfs::Action::kRead, old_file.view(), std::move(why)});
     }
     record_.SetSums(at, new_sum, old_sum);
   }
@@ -313,7 +313,7 @@ void FloppyGuard::PutBootFilesInPlace() {
     if (!SwapIn(files_, record_.slot().files[at], /*last=*/at == 1, why)) {
       const std::string_view destination = kBootFiles[at]->destination;
       textio::ReportWriteError(files_, console_, destination,
-                               {dosfs::Action::kWrite, std::string(destination), std::move(why)});
+                               {dosfs::Action::kWrite, destination, std::move(why)});
     }
   }
   // Both new files stand, and no interrupt is acted on until the record says
@@ -344,11 +344,11 @@ void FloppyGuard::FinishForward() {
   }
   // The old files go, then the record. What cannot be removed stays
   // listed, for the next invocation to remove.
-  dosfs::Failure failed;
-  if (!RemoveKeptFiles(files_, record_.slot(), failed)) {
+  std::string failed;
+  dosfs::Reason why;
+  if (!RemoveKeptFiles(files_, record_.slot(), failed, why)) {
     record_.Keep();
-    failed.action = dosfs::Action::kKeepRecord;
-    files_.platform().explainer->Explain(failed);
+    files_.platform().explainer->Explain({dosfs::Action::kKeepRecord, failed, std::move(why)});
     return;
   }
   const dosfs::Failure left = record_.Remove();

@@ -133,7 +133,7 @@ ReplacementRecord::Made ReplacementRecord::Placed(std::string_view bytes) {
 }
 
 ReplacementRecord::Made ReplacementRecord::Fail(std::string_view path, dosfs::Reason why) {
-  failure_ = {dosfs::Action::kRecordFailed, std::string(path), std::move(why)};
+  failure_ = {dosfs::Action::kRecordFailed, path, std::move(why)};
   GiveUp();
   return Made::kFailed;
 }
@@ -150,7 +150,7 @@ bool ReplacementRecord::Advance(Phase phase, int swapped) {
   const std::string bytes = EncodeSlot(slot_);
   written_ = false;
   if (!bytes.empty() && WriteAndCommit(bytes, SlotOffset(slot_.sequence))) return true;
-  failure_ = {dosfs::Action::kWrite, std::string(kRecordPath), std::move(write_refusal_)};
+  failure_ = {dosfs::Action::kWrite, kRecordPath, std::move(write_refusal_)};
   slot_.sequence = sequence;
   slot_.phase = was_phase;
   slot_.swapped = was_swapped;

@@ -276,7 +276,8 @@ Finished FinishReplacement(dosfs::DosFiles& files, dosfs::DriveCoordination& dri
   return Finisher(files, drive, slot).Run();
 }
 
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, dosfs::Failure& failed) {
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed,
+                     dosfs::Reason& why) {
   bool removed = false;
   for (const ReplacedNames& names : slot.files) {
     if (!names.replaces) continue;
@@ -288,12 +289,15 @@ bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, dosfs::Fail
     dosfs::Failure refused = files.TakeFailure(dosfs::Action::kRemove, kept);
     if (!files.ExistsExactly(kept)) continue;
     files.platform().explainer->Explain(refused);
-    if (failed.path.empty()) failed = std::move(refused);
+    if (!failed.empty()) continue;
+    failed = std::string(kept.view());
+    why = std::move(refused.reason);
   }
-  if (removed && !Committed(files, kStartupFile.destination) && failed.path.empty()) {
-    failed = files.TakeFailure(dosfs::Action::kRemove, kStartupFile.destination);
+  if (removed && !Committed(files, kStartupFile.destination) && failed.empty()) {
+    failed = std::string(kStartupFile.destination);
+    why = files.TakeReason();
   }
-  return failed.path.empty();
+  return failed.empty();
 }
 
 }  // namespace builder

@@ -74,8 +74,10 @@ Finished FinishReplacement(dosfs::DosFiles& files, dosfs::DriveCoordination& dri
 // Removes the kept old files of this invocation's replacement, whose new
 // files stand, each failure told to the user, and commits the removals.
 // False when some are left, or when their removal could not be committed;
-// `failed` then is the first removal or the commit that failed.
-bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, dosfs::Failure& failed);
+// `failed` then names the first removal or the commit that failed, and `why`
+// gives its reason.
+bool RemoveKeptFiles(dosfs::DosFiles& files, const RecordSlot& slot, std::string& failed,
+                     dosfs::Reason& why);
 
 }  // namespace builder
 

@@ -55,9 +55,7 @@ class DosFiles {
     return taken;
   }
   // The failed `action` on `path`, with the reason of the call just refused.
-  Failure TakeFailure(Action action, std::string_view path) {
-    return {action, std::string(path), TakeReason()};
-  }
+  Failure TakeFailure(Action action, std::string_view path) { return {action, path, TakeReason()}; }
 
   // Opens an existing file for reading only. Never creates a file and never
   // waits. Returns kNoHandle when the open is refused for any reason: a

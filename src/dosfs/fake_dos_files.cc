@@ -385,8 +385,8 @@ void FakeDosFiles::Tell(std::string_view line) {
 
 void FakeDosFiles::Explain(const Failure& failure) {
   if (current().ended) return;
-  explained_.emplace_back(failure.action, failure.path);
-  explained_failures_.push_back(failure);
+  explained_.emplace_back(failure.action, std::string(failure.path));
+  explained_failures_.push_back({failure.action, std::string(failure.path), failure.reason});
 }
 
 void FakeDosFiles::TellStaysAside(std::string_view destination, std::string_view aside,

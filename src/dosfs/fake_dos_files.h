@@ -177,7 +177,12 @@ class FakeDosFiles : public DosFiles,
   // The same, whole: each with the reason the refusal behind it gave. A
   // refusal's reason says which call of the process was refused ("read
   // refused at service 7") and speaks of the paths the call was given.
-  const std::vector<Failure>& explained_failures() const { return explained_failures_; }
+  struct Explained {
+    Action action;
+    std::string path;
+    Reason reason;
+  };
+  const std::vector<Explained>& explained_failures() const { return explained_failures_; }
   // From now on a refusal's reason reads as a host's would: `why` for every
   // refusal, and each path it speaks of found at `folder` and the path.
   void WordReasonsAsAHost(std::string folder, std::string why) {
@@ -282,7 +287,7 @@ class FakeDosFiles : public DosFiles,
   Handle next_handle_ = 5;
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
-  std::vector<Failure> explained_failures_;
+  std::vector<Explained> explained_failures_;
   std::vector<std::string> stays_aside_;
   std::optional<std::string> host_folder_;
   std::string host_why_;

@@ -43,7 +43,7 @@ std::string ReasonFor(const dosfs::Reason& reason, std::string_view dos_path) {
 }
 
 std::string ExplanationOf(const dosfs::Failure& failure) {
-  const std::string& path = failure.path;
+  const std::string path(failure.path);
   if (failure.action == dosfs::Action::kAllocate) return "startwright: not enough memory for " + path;
   const std::string_view where = WhereFor(failure.reason, path);
   const std::string shown = where.empty() ? path : path + " (" + std::string(where) + ")";

@@ -516,7 +516,7 @@ void HostFiles::Explain(const dosfs::Failure& failure) {
       told.reason.why = failure.action == dosfs::Action::kNotARecord
                             ? "not a startwright record; rename or remove it"
                             : "it reads back different from what was written";
-      told.reason.places[0] = {failure.path, found ? found->place.host_path : ""};
+      told.reason.places[0] = {std::string(failure.path), found ? found->place.host_path : ""};
       system_.WriteErrorLine(ExplanationOf(told));
       return;
     }

@@ -14,7 +14,8 @@ InputStream::InputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::stri
                          OutputStream* console)
     : files_(&files), handle_(handle), path_(path), console_(console) {
   if (handle_ == dosfs::kNoHandle) {
-    failure_ = files.TakeFailure(dosfs::Action::kOpen, path);
+    failed_at_ = dosfs::Action::kOpen;
+    failed_for_ = files.TakeReason();
     state_.Add(kBad | kFailed);
     source_ended_ = true;
   } else {
@@ -57,13 +58,14 @@ void InputStream::Close() {
 }
 
 void InputStream::Fail(dosfs::Action action) {
-  failure_ = files_->TakeFailure(action, path_);
+  failed_at_ = action;
+  failed_for_ = files_->TakeReason();
   state_.Add(kFailed);
 }
 
 void InputStream::ReportFailedRead() {
   Fail(dosfs::Action::kRead);
-  ReportReadError(*files_, *console_, path_, failure_);
+  ReportReadError(*files_, *console_, path_, failure());
 }
 
 int InputStream::PeekSlow() {

@@ -50,7 +50,7 @@ class InputStream {
   std::string_view path() const { return path_; }
   // What failed, where the stream has failed: its open, or a read, move or
   // close, with the platform's reason.
-  const dosfs::Failure& failure() const { return failure_; }
+  dosfs::Failure failure() const { return {failed_at_, path_, failed_for_}; }
 
   // The next byte of text without taking it, or kEnd. Adds no flag: the
   // readers decide what meeting the end means.
@@ -175,7 +175,8 @@ class InputStream {
   std::string path_;
   OutputStream* console_;  // where a file's read error is reported; nullptr on the console
   StreamState state_;
-  dosfs::Failure failure_;
+  dosfs::Action failed_at_ = dosfs::Action::kTold;
+  dosfs::Reason failed_for_;
   static constexpr std::size_t kFirstBuffer = 4096;
   // Left uninitialised: only what the device delivers is ever looked at.
   std::unique_ptr<char[]> buffer_;

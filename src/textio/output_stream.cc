@@ -12,7 +12,8 @@ OutputStream::OutputStream(dosfs::DosFiles& files, dosfs::Handle handle, std::st
                            OutputStream* console)
     : files_(&files), handle_(handle), path_(path), console_(console) {
   if (handle_ == dosfs::kNoHandle) {
-    failure_ = files.TakeFailure(dosfs::Action::kOpen, path);
+    failed_at_ = dosfs::Action::kOpen;
+    failed_for_ = files.TakeReason();
     state_.Add(kBad | kFailed);
   }
 }
@@ -32,7 +33,8 @@ OutputStream::OutputStream(OutputStream&& other) noexcept
       path_(std::move(other.path_)),
       console_(other.console_),
       state_(other.state_),
-      failure_(std::move(other.failure_)),
+      failed_at_(other.failed_at_),
+      failed_for_(std::move(other.failed_for_)),
       pending_(std::move(other.pending_)),
       written_(other.written_),
       checksum_(other.checksum_),
@@ -103,9 +105,10 @@ void OutputStream::Discard() {
 }
 
 void OutputStream::FailBootDiskFile() {
-  failure_ = files_->TakeFailure(dosfs::Action::kWrite, path_);
+  failed_at_ = dosfs::Action::kWrite;
+  failed_for_ = files_->TakeReason();
   state_.Add(kFailed);
-  ReportWriteError(*files_, *console_, path_, failure_);
+  ReportWriteError(*files_, *console_, path_, failure());
 }
 
 }  // namespace textio

@@ -35,7 +35,7 @@ class OutputStream {
 
   bool failed() const { return state_.failed(); }
   // What failed, where the stream has failed, with the platform's reason.
-  const dosfs::Failure& failure() const { return failure_; }
+  dosfs::Failure failure() const { return {failed_at_, path_, failed_for_}; }
   // What the device has taken so far, so that a file can be read back and
   // compared with it.
   std::uint64_t written() const { return written_; }
@@ -76,7 +76,8 @@ class OutputStream {
   std::string path_;
   OutputStream* console_;  // where a boot-disk file's failure is reported; nullptr on the console
   StreamState state_;
-  dosfs::Failure failure_;
+  dosfs::Action failed_at_ = dosfs::Action::kTold;
+  dosfs::Reason failed_for_;
   std::string pending_;
   std::uint64_t written_ = 0;
   StreamSum checksum_;

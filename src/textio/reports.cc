@@ -36,7 +36,7 @@ void ReportWriteError(dosfs::DosFiles& files, OutputStream& console, std::string
 
 void ReportMemoryError(dosfs::DosFiles& files, OutputStream& console, std::string_view path) {
   Report(files, console, "Not enough memory for file: ", path,
-         {dosfs::Action::kAllocate, std::string(path), {}});
+         {dosfs::Action::kAllocate, path, {}});
 }
 
 void ReportProblem(OutputStream& console, std::string_view text) {
