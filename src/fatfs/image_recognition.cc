@@ -175,7 +175,8 @@ bool PlausiblyAnImage(std::uint64_t size, const std::string& name) {
     if (size != 0 && size % cylinder == 0) return true;
   }
   const std::string::size_type dot = name.rfind('.');
-  if (dot == std::string::npos || name.find_first_of("/\\:", dot) != std::string::npos) return false;
+  if (dot == std::string::npos || name.find_first_of("/\\:", dot) != std::string::npos)
+    return false;
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const char* known : {"img", "ima", "flp", "dsk", "vhd"}) {

@@ -84,7 +84,8 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheFloppiesMformatMakes) {
         Shell(std::string("mformat -f ") + kilobytes + " -C -i '" + image.string() + "' ::"));
     MemoryBlockFile file(Bytes(image));
     Recognition recognition = RecognizeImage(file);
-    ASSERT_TRUE(recognition.found) << "refused as kind " << static_cast<int>(recognition.refusal.kind);
+    ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
     EXPECT_EQ(recognition.layout.total_sectors * 512ull, file.Size());
     ExpectAsFsckSees(temp_, image, recognition.layout);
   }
@@ -107,7 +108,8 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheVolumesMkfsFatMakes) {
                       std::to_string(made.kilobytes) + " >/dev/null"));
     MemoryBlockFile file(Bytes(image));
     Recognition recognition = RecognizeImage(file);
-    ASSERT_TRUE(recognition.found) << "refused as kind " << static_cast<int>(recognition.refusal.kind);
+    ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
     EXPECT_EQ(recognition.layout.type, made.type);
     ExpectAsFsckSees(temp_, image, recognition.layout);
   }
@@ -129,7 +131,8 @@ TEST_F(ImageRecognitionToolsTest, FindsTheVolumeMkfsFatMakesInAPartition) {
   ASSERT_EQ(bytes.size(), (kFirst + kCount) * 512ull);
   MemoryBlockFile file(bytes);
   Recognition recognition = RecognizeImage(file);
-  ASSERT_TRUE(recognition.found) << "refused as kind " << static_cast<int>(recognition.refusal.kind);
+  ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
   EXPECT_EQ(recognition.layout.volume_offset, kFirst * 512ull);
 
   std::filesystem::path partition = temp_.path() / "partition.img";

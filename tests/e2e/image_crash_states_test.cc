@@ -301,7 +301,8 @@ class InProcessRuns {
 
 fatfs::VolumeLayout LayoutOf(fatfs::MemoryBlockFile& image) {
   const fatfs::Recognition recognition = fatfs::RecognizeImage(image);
-  EXPECT_TRUE(recognition.found) << "refused as kind " << static_cast<int>(recognition.refusal.kind);
+  EXPECT_TRUE(recognition.found)
+      << "refused as kind " << static_cast<int>(recognition.refusal.kind);
   return recognition.layout;
 }
 
