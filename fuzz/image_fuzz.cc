@@ -184,7 +184,7 @@ void CheckWhatTheRunLeft(const Image& after) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 65536) return 0;
   fatfs::MemoryBlockFile file(ImageBytes(data, size));
-  const fatfs::Recognition recognition = fatfs::RecognizeImage(file, "fuzz.img");
+  const fatfs::Recognition recognition = fatfs::RecognizeImage(file);
   if (!recognition.found) return 0;
   const Image before{file.bytes(), recognition.layout, true};
 

@@ -10,9 +10,19 @@
 
 #include "fat_test_images.h"
 #include "fatfs/memory_block_file.h"
-#include "fatfs/refusals.h"
 
 namespace fatfs {
+
+// A refusal as a failing test shows it, found by argument lookup.
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(refusal.kind) << ", format "
+       << static_cast<int>(refusal.format) << ", vhd " << static_cast<int>(refusal.vhd)
+       << ", problem \"" << refusal.problem << "\", in_partition " << refusal.in_partition
+       << ", volume_bytes " << refusal.volume_bytes << ", partition_bytes "
+       << refusal.partition_bytes << ", needed_bytes " << refusal.needed_bytes << ", size "
+       << refusal.size << "}";
+}
+
 namespace {
 
 using fat_test_images::Fat16Bpb;
@@ -28,9 +38,58 @@ using Image = std::vector<char>;
 constexpr std::uint32_t kFirstLba = 2048;
 constexpr std::uint64_t kPartitionStart = std::uint64_t{kFirstLba} * 512;
 
-Recognition Recognize(Image image, const std::string& name = "disk.img") {
+Recognition Recognize(Image image) {
   MemoryBlockFile file(std::move(image));
-  return RecognizeImage(file, name);
+  return RecognizeImage(file);
+}
+
+std::string Why(const Recognition& recognition) {
+  return ::testing::PrintToString(recognition.refusal);
+}
+
+Refusal Refused(RefusalKind kind) {
+  Refusal refusal;
+  refusal.kind = kind;
+  return refusal;
+}
+
+Refusal OfFormat(RefusalKind kind, ForeignFormat format) {
+  Refusal refusal = Refused(kind);
+  refusal.format = format;
+  return refusal;
+}
+
+Refusal Vhd(VhdKind vhd) {
+  Refusal refusal = Refused(RefusalKind::kVhd);
+  refusal.vhd = vhd;
+  return refusal;
+}
+
+Refusal Damaged(const std::string& problem, bool in_partition) {
+  Refusal refusal = Refused(RefusalKind::kDamaged);
+  refusal.problem = problem;
+  refusal.in_partition = in_partition;
+  return refusal;
+}
+
+Refusal Truncated(std::uint64_t needed, std::uint64_t size) {
+  Refusal refusal = Refused(RefusalKind::kTruncated);
+  refusal.needed_bytes = needed;
+  refusal.size = size;
+  return refusal;
+}
+
+Refusal Overflowing(std::uint64_t volume, std::uint64_t partition) {
+  Refusal refusal = Refused(RefusalKind::kVolumeOverflows);
+  refusal.volume_bytes = volume;
+  refusal.partition_bytes = partition;
+  return refusal;
+}
+
+Refusal NotAnImage(std::uint64_t size) {
+  Refusal refusal = Refused(RefusalKind::kNotAnImage);
+  refusal.size = size;
+  return refusal;
 }
 
 Image Volume(const Bpb& bpb) {
@@ -105,9 +164,9 @@ TEST(ImageRecognitionTest, FindsEveryStandardFloppyByItsBpbAndWithoutOne) {
   for (const FloppyFormat& format : StandardFloppyFormats()) {
     SCOPED_TRACE(format.name);
     Recognition with_bpb = Recognize(Volume(FloppyBpb(format)));
-    ASSERT_TRUE(with_bpb.found) << with_bpb.what;
+    ASSERT_TRUE(with_bpb.found) << Why(with_bpb);
     Recognition without = Recognize(BpblessFloppy(format));
-    ASSERT_TRUE(without.found) << without.what;
+    ASSERT_TRUE(without.found) << Why(without);
     for (const VolumeLayout& layout : {with_bpb.layout, without.layout}) {
       EXPECT_EQ(layout.type, FatType::kFat12);
       EXPECT_EQ(layout.volume_offset, 0u);
@@ -166,7 +225,7 @@ TEST(ImageRecognitionTest, FindsTheVolumeAndWhereItLies) {
   for (const FoundCase& c : cases) {
     SCOPED_TRACE(c.name);
     Recognition recognition = Recognize(c.make());
-    ASSERT_TRUE(recognition.found) << recognition.what;
+    ASSERT_TRUE(recognition.found) << Why(recognition);
     EXPECT_EQ(recognition.layout.type, c.type);
     EXPECT_EQ(recognition.layout.cluster_count, c.clusters);
     EXPECT_EQ(recognition.layout.volume_offset, c.volume_offset);
@@ -176,87 +235,98 @@ TEST(ImageRecognitionTest, FindsTheVolumeAndWhereItLies) {
 struct RefusedCase {
   const char* name;
   std::function<Image()> make;
-  const char* what;
+  Refusal refusal;
 };
 
 TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
+  const Bpb partitioned = Fat16Bpb(9000);
   const RefusedCase cases[] = {
-      {"qcow2", [] { return Starting("QFI\xfb"); }, "a qcow2 disk image"},
-      {"VMDK", [] { return Starting("KDMV"); }, "a VMDK disk image"},
-      {"VMDK descriptor", [] { return Starting("# Disk DescriptorFile\n"); }, "a VMDK disk image"},
-      {"VDI", [] { return Starting("\x7f\x10\xda\xbe", 65536, 0x40); }, "a VDI disk image"},
-      {"VHDX", [] { return Starting("vhdxfile"); }, "a VHDX disk image"},
-      {"86F", [] { return Starting("86BF"); }, "an 86F floppy image"},
-      {"ImageDisk", [] { return Starting("IMD 1.18: "); }, "an ImageDisk floppy image"},
-      {"Teledisk", [] { return Starting(std::string("TD\0", 3)); }, "a Teledisk floppy image"},
+      {"qcow2", [] { return Starting("QFI\xfb"); },
+       OfFormat(RefusalKind::kConvertible, ForeignFormat::kQcow2)},
+      {"VMDK", [] { return Starting("KDMV"); },
+       OfFormat(RefusalKind::kConvertible, ForeignFormat::kVmdk)},
+      {"VMDK descriptor", [] { return Starting("# Disk DescriptorFile\n"); },
+       OfFormat(RefusalKind::kConvertible, ForeignFormat::kVmdk)},
+      {"VDI", [] { return Starting("\x7f\x10\xda\xbe", 65536, 0x40); },
+       OfFormat(RefusalKind::kConvertible, ForeignFormat::kVdi)},
+      {"VHDX", [] { return Starting("vhdxfile"); },
+       OfFormat(RefusalKind::kConvertible, ForeignFormat::kVhdx)},
+      {"86F", [] { return Starting("86BF"); },
+       OfFormat(RefusalKind::kFloppyRecord, ForeignFormat::k86f)},
+      {"ImageDisk", [] { return Starting("IMD 1.18: "); },
+       OfFormat(RefusalKind::kFloppyRecord, ForeignFormat::kImageDisk)},
+      {"Teledisk", [] { return Starting(std::string("TD\0", 3)); },
+       OfFormat(RefusalKind::kFloppyRecord, ForeignFormat::kTeledisk)},
       {"compressed Teledisk", [] { return Starting(std::string("td\0", 3)); },
-       "a Teledisk floppy image"},
-      {"dynamic VHD", [] { return BlockVhd(3); }, "a dynamic VHD image"},
-      {"dynamic VHD by its footer alone", [] { return BlockVhd(3, false); }, "a dynamic VHD image"},
-      {"dynamic VHD cut short", [] { return Resized(BlockVhd(3), 1024); }, "a dynamic VHD image"},
-      {"differencing VHD", [] { return BlockVhd(4); }, "a differencing VHD image"},
-      {"VHD of another type", [] { return BlockVhd(5); }, "a VHD image of an unknown disk type"},
-      {"NTFS", [] { return Starting("\xeb\x52\x90NTFS    "); }, "an NTFS volume image"},
+       OfFormat(RefusalKind::kFloppyRecord, ForeignFormat::kTeledisk)},
+      {"dynamic VHD", [] { return BlockVhd(3); }, Vhd(VhdKind::kDynamic)},
+      {"dynamic VHD by its footer alone", [] { return BlockVhd(3, false); },
+       Vhd(VhdKind::kDynamic)},
+      {"dynamic VHD cut short", [] { return Resized(BlockVhd(3), 1024); }, Vhd(VhdKind::kDynamic)},
+      {"differencing VHD", [] { return BlockVhd(4); }, Vhd(VhdKind::kDifferencing)},
+      {"VHD of another type", [] { return BlockVhd(5); }, Vhd(VhdKind::kOther)},
+      {"NTFS", [] { return Starting("\xeb\x52\x90NTFS    "); },
+       OfFormat(RefusalKind::kNotFat, ForeignFormat::kNtfs)},
       {"exFAT",
        [] {
          return Starting(
              "\xeb\x76\x90"
              "EXFAT   ");
        },
-       "an exFAT volume image"},
+       OfFormat(RefusalKind::kNotFat, ForeignFormat::kExfat)},
       {"GPT", [] { return WithPartition(Image(65536, 0), 0, 0x00, 0xEE, 1, 127); },
-       "a GPT disk image"},
+       Refused(RefusalKind::kGpt)},
       {"hybrid GPT",
        [] { return WithPartition(Partitioned(Fat16Bpb(5000), 0x06), 1, 0x00, 0xEE, 1, 2047); },
-       "a GPT disk image"},
+       Refused(RefusalKind::kGpt)},
       {"no FAT partition", [] { return WithPartition(Image(65536, 0), 0, 0x80, 0x07, 1, 127); },
-       "a hard disk image with no primary FAT partition"},
+       Refused(RefusalKind::kNoFatPartition)},
       {"FAT only in an extended partition",
        [] { return WithPartition(Partitioned(Fat16Bpb(5000), 0x05), 1, 0x00, 0x16, 1, 2047); },
-       "a hard disk image with no primary FAT partition"},
+       Refused(RefusalKind::kNoFatPartition)},
       {"an empty partition table", [] { return WithPartition(Image(65536, 0), 0, 0, 0, 0, 0); },
-       "a hard disk image with no primary FAT partition"},
+       Refused(RefusalKind::kNoFatPartition)},
       {"damaged BPB",
        [] {
          return Volume(With(FloppyBpb(Format(1440)), [](Bpb& b) { b.sectors_per_cluster = 3; }));
        },
-       "a disk image with a damaged boot sector (3 sectors per cluster)"},
+       Damaged("3 sectors per cluster", false)},
       {"no BPB and a FAT that does not open with FF FF",
        [] {
          Image image = BpblessFloppy(Format(1440));
          image[514] = 0;
          return image;
        },
-       "a disk image with a damaged boot sector (0 bytes per sector)"},
+       Damaged("0 bytes per sector", false)},
       {"no BPB on a floppy of no standard size",
        [] { return Resized(BpblessFloppy(Format(1440)), 1474560 + 512); },
-       "a disk image with a damaged boot sector (0 bytes per sector)"},
+       Damaged("0 bytes per sector", false)},
       {"a floppy a sector short", [] { return Resized(Floppy(1440), 1474560 - 512); },
-       "a truncated disk image (its FAT volume needs 1474560 bytes, the image has 1474048)"},
+       Truncated(1474560, 1474048)},
       {"a fixed VHD of a floppy a sector short",
-       [] { return FixedVhd(Resized(Floppy(1440), 1474560 - 512)); },
-       "a truncated disk image (its FAT volume needs 1474560 bytes, the image has 1474048)"},
+       [] { return FixedVhd(Resized(Floppy(1440), 1474560 - 512)); }, Truncated(1474560, 1474048)},
       {"a hard disk cut inside its partition",
        [] {
          Image image = Partitioned(Fat16Bpb(9000), 0x06);
          return Resized(image, image.size() - 4 * 512);
        },
-       "a truncated disk image"},
+       Truncated(kPartitionStart + VolumeBytes(partitioned),
+                 kPartitionStart + VolumeBytes(partitioned) - 4 * 512)},
       {"a hard disk cut before its partition",
        [] { return Resized(Partitioned(Fat16Bpb(9000), 0x06), kPartitionStart); },
-       "a truncated disk image (its FAT volume needs 1049088 bytes, the image has 1048576)"},
+       Truncated(1049088, 1048576)},
       {"a volume larger than its partition",
        [] {
          Image image = Partitioned(Fat16Bpb(9000), 0x06);
          return WithPartition(image, 0, 0x80, 0x06, kFirstLba, 1000);
        },
-       "a hard disk image whose FAT partition has a damaged boot sector (a volume of"},
+       Overflowing(VolumeBytes(partitioned), 1000 * 512)},
       {"a partition with no boot sector",
        [] {
          return WithPartition(Image(kPartitionStart + 65536, 0), 0, 0x80, 0x06, kFirstLba, 128);
        },
-       "a hard disk image whose FAT partition has a damaged boot sector (no jump"},
-      {"blank", [] { return Image(1474560, 0); }, "a disk image with a blank first sector"},
+       Damaged("no jump to boot code at its start", true)},
+      {"blank", [] { return Image(1474560, 0); }, Refused(RefusalKind::kBlank)},
       {"CD",
        [] {
          return Starting(
@@ -264,7 +334,7 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
              "CD001\x01",
              65536, 16 * 2048);
        },
-       "a CD image"},
+       OfFormat(RefusalKind::kNotFat, ForeignFormat::kCd)},
       {"a signature on a sector that is nothing else",
        [] {
          Image image = Starting("\xfa\x33\xc0", 65536);
@@ -273,114 +343,87 @@ TEST(ImageRecognitionTest, RefusesWhatCannotBeADriveAndSaysWhatItIs) {
          image[511] = static_cast<char>(0xAA);
          return image;
        },
-       "a disk image whose first sector is neither a FAT boot sector nor a partition table"},
+       Refused(RefusalKind::kUnknown)},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     Recognition recognition = Recognize(c.make());
     EXPECT_FALSE(recognition.found);
-    EXPECT_EQ(recognition.what.rfind(c.what, 0), 0u) << recognition.what;
-    // The caller puts both on one line of its own, after the file's name.
-    ASSERT_FALSE(recognition.advice.empty());
-    EXPECT_NE(recognition.what.back(), '.');
-    EXPECT_NE(recognition.advice.back(), '.');
-    EXPECT_EQ(recognition.what.find('\n'), std::string::npos);
-    EXPECT_EQ(recognition.advice.find('\n'), std::string::npos);
+    EXPECT_EQ(recognition.refusal, c.refusal);
   }
 }
 
-TEST(ImageRecognitionTest, AdviceNamesTheUsersFileAndNeverOverwritesOneOfUse) {
-  EXPECT_EQ(Recognize(Starting("QFI\xfb"), "disk.qcow2").advice,
-            "convert it to a raw image first: qemu-img convert -O raw disk.qcow2 disk.img");
-  EXPECT_EQ(Recognize(BlockVhd(3), "old disks/game.vhd").advice,
-            "convert it to a raw image first: qemu-img convert -O raw \"old disks/game.vhd\" "
-            "\"old disks/game.img\"");
-  EXPECT_EQ(Recognize(Starting("86BF"), "boot.86f").advice,
-            "save it as a raw sector image first, or make a fresh floppy image: "
-            "mformat -f 1440 -C -i boot.img ::");
-  EXPECT_EQ(Recognize(WithPartition(Image(65536, 0), 0, 0x00, 0xEE, 1, 127), "hd.img").advice,
-            "give it an MBR partition table with a FAT partition, or use a floppy image: "
-            "mformat -f 1440 -C -i hd-floppy.img ::");
-  // Only a file that holds nothing at all may be made afresh in its place:
-  // even a blank or damaged disk may hold what its user wants back.
-  EXPECT_EQ(Recognize(Image(1474560, 0), "boot.img").advice,
-            "make a fresh floppy image: mformat -f 1440 -C -i boot-floppy.img ::");
-}
-
-// A file that holds nothing of a disk image is said to be a file, by the
-// caller, which knows the drive; a fresh floppy image is offered only where
-// an image was plausibly meant (an image's size or name), made in the
-// file's place only where the file holds nothing at all.
-TEST(ImageRecognitionTest, AFileThatIsNoImageOffersAFreshOneOnlyWhereOneWasMeant) {
+// A file that holds nothing of a disk image is refused as such, with its
+// size: the caller says so with the drive it was given for, and judges by
+// that size and the file's name whether an image was meant.
+TEST(ImageRecognitionTest, AFileThatIsNoImageIsRefusedWithItsSize) {
   struct Case {
     const char* what;
     Image image;
-    const char* name;
-    const char* fresh_image;  // empty: none offered
   };
   const std::string text = "REM my notes\r\nPATH C:\\DOS\r\n";
   const Case cases[] = {
-      {"a machine's start-up file", Starting(text, 131), "AUTOEXEC.BAT", ""},
-      {"text of a sector or more", Starting("Dear diary, today I made a floppy", 4096), "diary.txt",
-       ""},
-      {"a tiny file", Image(100, 0), "x", ""},
-      {"an empty file", Image(), "AUTOEXEC.BAT", ""},
-      {"an empty image", Image(), "boot.img", "boot.img"},
-      {"an empty image, upper case", Image(), "BOOT.IMA", "BOOT.IMA"},
-      {"text named as an image", Starting(text, 4096), "disk.DSK", "disk.img"},
-      {"a tiny file named as an image", Starting(text, 131), "a.Flp", "a.img"},
-      {"text named as a VHD", Starting(text, 4096), "old/game.vhd", "old/game.img"},
-      {"text named .img", Starting(text, 4096), "game.img", "game-floppy.img"},
-      {"text of a floppy's size", Starting(text, 1474560), "notes.txt", "notes.img"},
-      {"text of DMF's size", Starting(text, 1720320), "notes", "notes.img"},
-      {"text of two cylinders of 16 heads", Starting(text, 2 * 16 * 63 * 512), "hd.raw", "hd.img"},
-      {"text of a cylinder of 255 heads", Starting(text, 255 * 63 * 512), "hd.raw", "hd.img"},
-      {"text a byte past a floppy's size", Starting(text, 1474561), "notes.txt", ""},
-      {"an image's extension on its folder", Starting(text, 4096), "disks.img/notes", ""},
-      {"an image's name without the dot", Starting(text, 4096), "notesimg", ""},
+      {"a machine's start-up file", Starting(text, 131)},
+      {"text of a sector or more", Starting("Dear diary, today I made a floppy", 4096)},
+      {"text of some sectors", Starting(text, 4096)},
+      {"a tiny file", Image(100, 0)},
+      {"an empty file", Image()},
+      {"text of a floppy's size", Starting(text, 1474560)},
+      {"text of two cylinders of 16 heads", Starting(text, 2 * 16 * 63 * 512)},
+      {"text a byte past a floppy's size", Starting(text, 1474561)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Recognition recognition = Recognize(c.image, c.name);
+    Recognition recognition = Recognize(c.image);
     EXPECT_FALSE(recognition.found);
-    EXPECT_TRUE(recognition.not_an_image);
-    EXPECT_EQ(recognition.what, "");
-    EXPECT_EQ(recognition.advice, "");
-    EXPECT_EQ(recognition.fresh_image, c.fresh_image);
+    EXPECT_EQ(recognition.refusal, NotAnImage(c.image.size()));
   }
-  // An image with a boot signature is still some disk image.
+  // An image with a boot signature is still some disk image: an empty
+  // partition table.
   Image signed_sector = Starting(text, 65536);
   signed_sector[510] = 0x55;
   signed_sector[511] = static_cast<char>(0xAA);
-  EXPECT_FALSE(Recognize(signed_sector, "AUTOEXEC.BAT").not_an_image);
+  EXPECT_EQ(Recognize(signed_sector).refusal, Refused(RefusalKind::kNoFatPartition));
 }
 
-TEST(ImageRecognitionTest, TheAdviceForAFileThatIsNoImageNamesItsDrive) {
-  EXPECT_EQ(NotAnImageAdvice('A', "boot.img", "boot.img"),
-            "make a fresh floppy image for drive A in its place: mformat -f 1440 -C -i boot.img ::");
-  EXPECT_EQ(NotAnImageAdvice('C', "my disks/hd.dsk", "my disks/hd.img"),
-            "make a fresh floppy image for drive C beside it: "
-            "mformat -f 1440 -C -i \"my disks/hd.img\" ::");
-}
-
-TEST(ImageRecognitionTest, NamesASiblingImageBesideTheUsersFile) {
-  const std::map<std::string, std::string> siblings = {
-      {"disk.qcow2", "disk.img"},
-      {"disk.img", "disk-raw.img"},
-      {"disk", "disk.img"},
-      {"images.d/disk", "images.d/disk.img"},
-      {"C:\\Games\\A.VHD", "C:\\Games\\A.img"},
-      {".hidden", ".hidden.img"},
+// Whether an image was plausibly meant, by the file's size or its name.
+TEST(ImageRecognitionTest, TellsAFilePlausiblyMeantAsAnImage) {
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+    const char* name;
+    bool plausible;
   };
-  for (const auto& [name, sibling] : siblings) EXPECT_EQ(SiblingImageName(name, "-raw"), sibling);
+  const Case cases[] = {
+      {"a machine's start-up file", 131, "AUTOEXEC.BAT", false},
+      {"an empty file", 0, "AUTOEXEC.BAT", false},
+      {"an empty image", 0, "boot.img", true},
+      {"an image's name in upper case", 0, "BOOT.IMA", true},
+      {"a floppy's name in mixed case", 131, "a.Flp", true},
+      {"a disk's name", 4096, "disk.DSK", true},
+      {"a VHD's name", 4096, "old/game.vhd", true},
+      {"a floppy's size", 1474560, "notes.txt", true},
+      {"DMF's size", 1720320, "notes", true},
+      {"two cylinders of 16 heads", 2 * 16 * 63 * 512, "hd.raw", true},
+      {"a cylinder of 255 heads", 255 * 63 * 512, "hd.raw", true},
+      {"a byte past a floppy's size", 1474561, "notes.txt", false},
+      {"an image's extension on its folder", 4096, "disks.img/notes", false},
+      {"an image's name without the dot", 4096, "notesimg", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlausiblyAnImage(c.size, c.name), c.plausible) << c.what;
+  }
 }
 
 TEST(ImageRecognitionTest, SaysSoWhenTheImageCannotBeRead) {
-  MemoryBlockFile file(Floppy(1440));
-  file.FailNthRead(1);
-  Recognition recognition = RecognizeImage(file, "boot.img");
-  EXPECT_FALSE(recognition.found);
-  EXPECT_EQ(recognition.what, "a file whose first sectors cannot be read");
+  for (int failing_read : {1, 2}) {
+    SCOPED_TRACE(failing_read);
+    MemoryBlockFile file(Floppy(1440));
+    file.FailNthRead(failing_read);
+    Recognition recognition = RecognizeImage(file);
+    EXPECT_FALSE(recognition.found);
+    EXPECT_EQ(recognition.refusal, Refused(RefusalKind::kUnreadable));
+  }
 }
 
 // A 2 GB hard disk whose sectors are all 0 but those written; it counts
@@ -417,8 +460,8 @@ TEST(ImageRecognitionTest, ReadsAFewSectorsOfALargeImage) {
   disk.sectors[0] = mbr;
   disk.sectors[kFirstLba] = boot;
 
-  Recognition recognition = RecognizeImage(disk, "big.img");
-  ASSERT_TRUE(recognition.found) << recognition.what;
+  Recognition recognition = RecognizeImage(disk);
+  ASSERT_TRUE(recognition.found) << Why(recognition);
   EXPECT_EQ(recognition.layout.type, FatType::kFat32);
   EXPECT_EQ(recognition.layout.volume_offset, kPartitionStart);
   EXPECT_LE(disk.bytes_read, 4u * 512);

@@ -83,8 +83,9 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheFloppiesMformatMakes) {
     ASSERT_TRUE(
         Shell(std::string("mformat -f ") + kilobytes + " -C -i '" + image.string() + "' ::"));
     MemoryBlockFile file(Bytes(image));
-    Recognition recognition = RecognizeImage(file, image.string());
-    ASSERT_TRUE(recognition.found) << recognition.what;
+    Recognition recognition = RecognizeImage(file);
+    ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
     EXPECT_EQ(recognition.layout.total_sectors * 512ull, file.Size());
     ExpectAsFsckSees(temp_, image, recognition.layout);
   }
@@ -106,8 +107,9 @@ TEST_F(ImageRecognitionToolsTest, AgreesWithTheVolumesMkfsFatMakes) {
     ASSERT_TRUE(Shell(std::string("mkfs.fat -C ") + made.options + " '" + image.string() + "' " +
                       std::to_string(made.kilobytes) + " >/dev/null"));
     MemoryBlockFile file(Bytes(image));
-    Recognition recognition = RecognizeImage(file, image.string());
-    ASSERT_TRUE(recognition.found) << recognition.what;
+    Recognition recognition = RecognizeImage(file);
+    ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
     EXPECT_EQ(recognition.layout.type, made.type);
     ExpectAsFsckSees(temp_, image, recognition.layout);
   }
@@ -128,8 +130,9 @@ TEST_F(ImageRecognitionToolsTest, FindsTheVolumeMkfsFatMakesInAPartition) {
   std::vector<char> bytes = Bytes(image);
   ASSERT_EQ(bytes.size(), (kFirst + kCount) * 512ull);
   MemoryBlockFile file(bytes);
-  Recognition recognition = RecognizeImage(file, image.string());
-  ASSERT_TRUE(recognition.found) << recognition.what;
+  Recognition recognition = RecognizeImage(file);
+  ASSERT_TRUE(recognition.found)
+        << "refused as kind " << static_cast<int>(recognition.refusal.kind);
   EXPECT_EQ(recognition.layout.volume_offset, kFirst * 512ull);
 
   std::filesystem::path partition = temp_.path() / "partition.img";

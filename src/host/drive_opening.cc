@@ -1,9 +1,9 @@
 #include "host/drive_opening.h"
 
 #include "fatfs/image_recognition.h"
-#include "fatfs/refusals.h"
 #include "host/folder_drive.h"
 #include "host/image_drive.h"
+#include "host/image_refusals.h"
 
 namespace host {
 
@@ -55,19 +55,20 @@ bool InADrivesFolder(const std::string& path, const DriveMap& map, HostSystem& s
 // A file that holds nothing of an image, as the user is told, where an
 // image was meant: for drive A the way to a fresh floppy image, unless it
 // would land on a drive; for another drive, where the manual makes one.
-std::string NotAnImage(char letter, const std::string& path, const fatfs::Recognition& refusal,
+std::string NotAnImage(char letter, const std::string& path, const fatfs::Refusal& refusal,
                        const DriveMap& map, HostSystem& system) {
   std::string line = std::string("drive ") + letter + ": '" + path +
                      "' is a file, not a folder or a disk image";
-  if (refusal.fresh_image.empty()) return line;
+  const std::string fresh_image = FreshImageFor(refusal, path);
+  if (fresh_image.empty()) return line;
   // A fresh floppy serves only as the floppy: the machine's drive must hold
   // its files.
   if (letter != kWrittenDrive) {
     return line + "; make an image of the machine's files as doc/manual.md's \"Making disk "
                   "images for an emulator\" shows";
   }
-  if (InADrivesFolder(refusal.fresh_image, map, system)) return line;
-  return line + "; " + fatfs::NotAnImageAdvice(letter, path, refusal.fresh_image);
+  if (InADrivesFolder(fresh_image, map, system)) return line;
+  return line + "; " + NotAnImageAdvice(letter, path, fresh_image);
 }
 
 std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, const DriveMap& map,
@@ -81,13 +82,14 @@ std::unique_ptr<Drive> OpenImageDrive(char letter, const std::string& path, cons
     return nullptr;
   }
   auto file = std::make_unique<HostImageFile>(system, *image);
-  fatfs::Recognition recognition = fatfs::RecognizeImage(*file, path);
-  if (recognition.not_an_image) {
-    opened.problem = NotAnImage(letter, path, recognition, map, system);
+  fatfs::Recognition recognition = fatfs::RecognizeImage(*file);
+  if (recognition.refusal.kind == fatfs::RefusalKind::kNotAnImage) {
+    opened.problem = NotAnImage(letter, path, recognition.refusal, map, system);
     return nullptr;
   }
   if (!recognition.found) {
-    opened.problem = path + " is " + recognition.what + "; " + recognition.advice;
+    const RefusalWords words = WordRefusal(recognition.refusal, path);
+    opened.problem = path + " is " + words.what + "; " + words.advice;
     return nullptr;
   }
   auto drive = std::make_unique<ImageDrive>(system, path, std::move(file), recognition.layout, writable);

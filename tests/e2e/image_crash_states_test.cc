@@ -300,8 +300,9 @@ class InProcessRuns {
 };
 
 fatfs::VolumeLayout LayoutOf(fatfs::MemoryBlockFile& image) {
-  const fatfs::Recognition recognition = fatfs::RecognizeImage(image, "a.img");
-  EXPECT_TRUE(recognition.found) << recognition.what;
+  const fatfs::Recognition recognition = fatfs::RecognizeImage(image);
+  EXPECT_TRUE(recognition.found)
+      << "refused as kind " << static_cast<int>(recognition.refusal.kind);
   return recognition.layout;
 }
 

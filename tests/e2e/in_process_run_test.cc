@@ -33,7 +33,7 @@ const std::string kAnswers = "n\nn\n2\n";
 // The file `name` of the image's root as FatVolume reads it, or "<none>".
 std::string FileOnImage(const std::vector<char>& bytes, const std::string& name) {
   fatfs::MemoryBlockFile file(bytes);
-  const fatfs::Recognition recognition = fatfs::RecognizeImage(file, "floppy.img");
+  const fatfs::Recognition recognition = fatfs::RecognizeImage(file);
   if (!recognition.found) return "<no volume>";
   fatfs::FatVolume volume(file, recognition.layout);
   fatfs::FoundEntry found;

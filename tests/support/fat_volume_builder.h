@@ -281,7 +281,7 @@ inline Image Recognised(std::vector<char> bytes) {
   Image image;
   image.bytes = std::move(bytes);
   fatfs::MemoryBlockFile file(image.bytes);
-  const fatfs::Recognition recognition = fatfs::RecognizeImage(file, "test.img");
+  const fatfs::Recognition recognition = fatfs::RecognizeImage(file);
   image.ok = recognition.found;
   image.layout = recognition.layout;
   return image;
