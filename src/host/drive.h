@@ -45,8 +45,8 @@ class DriveFile {
 
   // No open file of either kind.
   DriveFile() : DriveFile(SystemHandle{-1}) {}
-  // A folder drive's file. The shared host code keeps the console's
-  // handles as such files too, and hands them to the system as they are.
+  // A folder drive's file (the shared host code keeps the console's
+  // handles as such files too).
   DriveFile(SystemHandle handle) : value_(handle), in_volume_(false) {}
   template <typename Other>
   DriveFile(Other) = delete;
@@ -59,6 +59,8 @@ class DriveFile {
 
   // The system's handle; for a volume's file, -1, which no open file has.
   SystemHandle system_handle() const { return in_volume_ ? -1 : value_; }
+  // The same, for the shared host code, which hands the console's files to
+  // the system as they are.
   operator SystemHandle() const { return system_handle(); }
   template <typename Other>
   operator Other() const = delete;
@@ -79,12 +81,13 @@ static_assert(!std::is_convertible_v<DriveFile::VolumeFileId, DriveFile> &&
 
 // One drive of the host program, behind the DOS file services that the
 // shared host code gives the program: a host folder, or a disk image that
-// holds a FAT volume. Every drive kind
-// plugs in here, with the same promises; HostFiles keeps the protocol
-// (interrupts, the checks of a replacement, reasons and their lines).
-// Calls that fail say why in `reason`.
+// holds a FAT volume. Every drive kind plugs in here, with the same
+// promises; HostFiles keeps the protocol (interrupts, the checks of a
+// replacement, reasons and their lines). Calls that fail say why in
+// `reason`.
 class Drive {
  public:
+  // The drive's own name for an open file.
   using File = DriveFile;
 
   virtual ~Drive() = default;
