@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dosfs/dos_files.h"
@@ -31,15 +32,63 @@ struct Place {
   std::string name;
 };
 
+// The drive's own name for an open file: the system's handle where the
+// drive is a host folder, the FAT volume's number of the file where it is a
+// disk image. A drive takes back only the kind it gives out; the other kind
+// names no open file there, so that a file handed to the wrong drive is
+// refused, never taken for another open file. It converts from and to
+// nothing but a SystemHandle: a file number never passes for a handle.
+class DriveFile {
+ public:
+  // The volume's numbers of its files, from 1 on.
+  using VolumeFileId = int;
+
+  // No open file of either kind.
+  DriveFile() : DriveFile(SystemHandle{-1}) {}
+  // A folder drive's file (the shared host code keeps the console's
+  // handles as such files too).
+  DriveFile(SystemHandle handle) : value_(handle), in_volume_(false) {}
+  template <typename Other>
+  DriveFile(Other) = delete;
+  // An image drive's file.
+  static DriveFile InVolume(VolumeFileId id) {
+    DriveFile file(SystemHandle{id});
+    file.in_volume_ = true;
+    return file;
+  }
+
+  // The system's handle; for a volume's file, -1, which no open file has.
+  SystemHandle system_handle() const { return in_volume_ ? -1 : value_; }
+  // The same, for the shared host code, which hands the console's files to
+  // the system as they are.
+  operator SystemHandle() const { return system_handle(); }
+  template <typename Other>
+  operator Other() const = delete;
+  // The volume's number of the file; for a system's handle, 0, which no
+  // open file has.
+  VolumeFileId volume_file() const {
+    return in_volume_ ? static_cast<VolumeFileId>(value_) : 0;
+  }
+
+ private:
+  SystemHandle value_;
+  bool in_volume_;
+};
+
+static_assert(!std::is_convertible_v<DriveFile::VolumeFileId, DriveFile> &&
+                  !std::is_convertible_v<DriveFile, DriveFile::VolumeFileId>,
+              "a volume's file number never passes for a system handle");
+
 // One drive of the host program, behind the DOS file services that the
-// shared host code gives the program: a host folder today. Every drive kind
-// plugs in here, with the same promises; HostFiles keeps the protocol
-// (interrupts, the checks of a replacement, reasons and their lines).
-// Calls that fail say why in `reason`.
+// shared host code gives the program: a host folder, or a disk image that
+// holds a FAT volume. Every drive kind plugs in here, with the same
+// promises; HostFiles keeps the protocol (interrupts, the checks of a
+// replacement, reasons and their lines). Calls that fail say why in
+// `reason`.
 class Drive {
  public:
   // The drive's own name for an open file.
-  using File = SystemHandle;
+  using File = DriveFile;
 
   virtual ~Drive() = default;
 

@@ -32,31 +32,33 @@ std::optional<Drive::File> FolderDrive::Create(const Place& place, const Entry& 
 
 long FolderDrive::Read(File file, char* data, std::size_t size, bool interruptible,
                        std::string& reason) {
-  return system_.Read(file, data, size, interruptible, reason);
+  return system_.Read(file.system_handle(), data, size, interruptible, reason);
 }
 
 long FolderDrive::Write(File file, const char* data, std::size_t size, bool interruptible,
                         std::string& reason) {
-  return system_.Write(file, data, size, interruptible, reason);
+  return system_.Write(file.system_handle(), data, size, interruptible, reason);
 }
 
 dosfs::CommitResult FolderDrive::Commit(File file, std::string& reason) {
-  return system_.Commit(file, reason);
+  return system_.Commit(file.system_handle(), reason);
 }
 
 bool FolderDrive::Stamp(File file, dosfs::FileStamp& stamp) {
-  return system_.Stamp(file, stamp);
+  return system_.Stamp(file.system_handle(), stamp);
 }
 
 bool FolderDrive::Seek(File file, std::uint64_t offset, std::string& reason) {
-  return system_.Seek(file, offset, reason);
+  return system_.Seek(file.system_handle(), offset, reason);
 }
 
 dosfs::CommitResult FolderDrive::CommitFolder(const Place& place, std::string& reason) {
   return system_.CommitFolder(place.folder, reason);
 }
 
-bool FolderDrive::Close(File file, std::string& reason) { return system_.Close(file, reason); }
+bool FolderDrive::Close(File file, std::string& reason) {
+  return system_.Close(file.system_handle(), reason);
+}
 
 bool FolderDrive::Move(const Place& from, const Place& to, std::string& reason) {
   if (!system_.Rename(from.host_path, to.host_path, reason)) return false;

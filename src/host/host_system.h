@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "dosfs/dos_files.h"
@@ -22,6 +23,24 @@ inline constexpr long kInterrupted = -2;
 // The program's own reason for refusing what is not a regular file.
 inline constexpr std::string_view kNotARegularFile = "not a regular file";
 
+// What a new file takes over from the file it replaces, in the terms of the
+// system that found it: the permission bits of a POSIX mode, the Windows
+// attributes a new file keeps, or the hidden and system bits of a FAT
+// entry. A drive of another kind takes none of it.
+struct PosixMode {
+  std::uint32_t bits = 0;
+  bool operator==(const PosixMode&) const = default;
+};
+struct WindowsAttributes {
+  std::uint32_t bits = 0;
+  bool operator==(const WindowsAttributes&) const = default;
+};
+struct FatAttributes {
+  std::uint8_t bits = 0;
+  bool operator==(const FatAttributes&) const = default;
+};
+using KeptMode = std::variant<std::monostate, PosixMode, WindowsAttributes, FatAttributes>;
+
 // What stands at a name that is to be replaced, as far as that matters.
 struct Entry {
   enum class Kind {
@@ -34,8 +53,8 @@ struct Entry {
   Kind kind = Kind::kNothing;
   bool read_only = false;
   // What the new file takes over from a file it replaces: its permissions
-  // and owner on POSIX, its attributes on Windows.
-  std::uint32_t kept_mode = 0;
+  // and owner on POSIX, its attributes on Windows and in a disk image.
+  KeptMode kept_mode;
   std::int64_t owner = -1;
   std::int64_t group = -1;
   // In a disk image: the entries of the file's long name.

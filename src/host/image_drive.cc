@@ -7,6 +7,8 @@ namespace host {
 namespace {
 
 using fatfs::FatError;
+using VolumeFileId = DriveFile::VolumeFileId;
+static_assert(std::is_same_v<VolumeFileId, fatfs::FatVolume::FileId>);
 
 // A short name as DOS shows it: "AUTOEXEC.BAT".
 std::string Shown(const fatfs::ShortName& name) {
@@ -15,6 +17,12 @@ std::string Shown(const fatfs::ShortName& name) {
   if (name[8] != ' ') shown += '.';
   for (int i = 8; i < 11 && name[i] != ' '; ++i) shown += name[i];
   return shown;
+}
+
+// The attributes a new file takes over from the file it replaces.
+std::uint8_t KeptBits(std::uint8_t attributes) {
+  constexpr int kKept = fatfs::attribute::kHidden | fatfs::attribute::kSystem;
+  return static_cast<std::uint8_t>(attributes & kKept);
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ bool ImageDrive::Inspect(const Place& place, Entry& entry, std::string& reason) 
   const std::uint8_t attributes = found.entry.attributes;
   entry.kind = attributes & fatfs::attribute::kFolder ? Entry::Kind::kFolder : Entry::Kind::kFile;
   entry.read_only = attributes & fatfs::attribute::kReadOnly;
-  entry.kept_mode = attributes & (fatfs::attribute::kHidden | fatfs::attribute::kSystem);
+  entry.kept_mode = FatAttributes{KeptBits(attributes)};
   entry.long_name_parts = found.long_name_parts;
   return true;
 }
@@ -97,9 +105,9 @@ std::optional<Drive::File> ImageDrive::Open(const Place& place, std::string& rea
     reason = std::string(kNotARegularFile);
     return std::nullopt;
   }
-  fatfs::FatVolume::FileId id = 0;
+  VolumeFileId id = 0;
   if (!Succeeded(volume_.OpenForReading(found, id), reason)) return std::nullopt;
-  return id;
+  return DriveFile::InVolume(id);
 }
 
 std::optional<Drive::File> ImageDrive::OpenForUpdate(const Place& place, std::string& reason) {
@@ -109,34 +117,36 @@ std::optional<Drive::File> ImageDrive::OpenForUpdate(const Place& place, std::st
     reason = std::string(kNotARegularFile);
     return std::nullopt;
   }
-  fatfs::FatVolume::FileId id = 0;
+  VolumeFileId id = 0;
   if (!Succeeded(volume_.OpenForUpdate(found, id), reason)) return std::nullopt;
-  return id;
+  return DriveFile::InVolume(id);
 }
 
 std::optional<Drive::File> ImageDrive::Create(const Place& place, const Entry& replaced,
                                               bool name_first, std::string& reason) {
   if (!MayWrite(reason)) return std::nullopt;
   const LocalTime now = system_.Now();
-  const auto attributes = static_cast<std::uint8_t>(fatfs::attribute::kArchive | replaced.kept_mode);
-  fatfs::FatVolume::FileId id = 0;
+  const FatAttributes* kept = std::get_if<FatAttributes>(&replaced.kept_mode);
+  const auto attributes =
+      static_cast<std::uint8_t>(fatfs::attribute::kArchive | (kept ? kept->bits : 0));
+  VolumeFileId id = 0;
   FatError error = volume_.Create(
       place.name, attributes, replaced.long_name_parts,
       fatfs::MakeTimestamp(now.year, now.month, now.day, now.hour, now.minute, now.second), id,
       name_first);
   if (!Succeeded(error, reason)) return std::nullopt;
-  return id;
+  return DriveFile::InVolume(id);
 }
 
 long ImageDrive::Read(File file, char* data, std::size_t size, bool, std::string& reason) {
   std::size_t count = 0;
-  if (!Succeeded(volume_.Read(static_cast<int>(file), data, size, count), reason)) return -1;
+  if (!Succeeded(volume_.Read(file.volume_file(), data, size, count), reason)) return -1;
   return static_cast<long>(count);
 }
 
 long ImageDrive::Write(File file, const char* data, std::size_t size, bool, std::string& reason) {
   std::size_t count = 0;
-  FatError error = volume_.Write(static_cast<int>(file), data, size, count);
+  FatError error = volume_.Write(file.volume_file(), data, size, count);
   if (count > 0) return static_cast<long>(count);
   // No room is told as a device that took none of the bytes.
   if (error == FatError::kNoRoom) return 0;
@@ -144,13 +154,13 @@ long ImageDrive::Write(File file, const char* data, std::size_t size, bool, std:
 }
 
 dosfs::CommitResult ImageDrive::Commit(File file, std::string& reason) {
-  return Succeeded(volume_.Commit(static_cast<int>(file)), reason) ? dosfs::CommitResult::kDone
+  return Succeeded(volume_.Commit(file.volume_file()), reason) ? dosfs::CommitResult::kDone
                                                                    : dosfs::CommitResult::kFailed;
 }
 
 bool ImageDrive::Seek(File file, std::uint64_t offset, std::string& reason) {
   if (offset > 0xFFFFFFFFu) return Succeeded(FatError::kTooLarge, reason);
-  return Succeeded(volume_.Seek(static_cast<int>(file), static_cast<std::uint32_t>(offset)), reason);
+  return Succeeded(volume_.Seek(file.volume_file(), static_cast<std::uint32_t>(offset)), reason);
 }
 
 dosfs::CommitResult ImageDrive::CommitFolder(const Place&, std::string& reason) {
@@ -166,7 +176,7 @@ bool ImageDrive::Stamp(File, dosfs::FileStamp&) {
 }
 
 bool ImageDrive::Close(File file, std::string& reason) {
-  return Succeeded(volume_.Close(static_cast<int>(file)), reason);
+  return Succeeded(volume_.Close(file.volume_file()), reason);
 }
 
 bool ImageDrive::Move(const Place& from, const Place& to, std::string& reason) {

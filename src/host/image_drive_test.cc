@@ -6,10 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fat_volume_builder.h"
 #include "host/drive_opening.h"
+#include "host/folder_drive.h"
 #include "scoped_temp_dir.h"
 
 namespace host {
@@ -119,6 +121,67 @@ TEST_F(ImageDriveTest, OfTwoNamesOfOneFileOneIsDropped) {
   EXPECT_EQ(drive.Find({"STARTWR1.NEW"}, false).status, Place::Status::kAbsent);
   EXPECT_EQ(drive.Find({"AUTOEXEC.BAT"}, false).status, Place::Status::kExists);
   EXPECT_TRUE(drive.ReadyForWriting(false, reason)) << reason;
+}
+
+TEST_F(ImageDriveTest, AFileOfTheOtherDriveKindIsNoOpenFileThere) {
+  // A volume numbers its files from 1 on, as small as the system's handles
+  // of the console: a file handed to a drive of the other kind is refused,
+  // never taken for one of that drive's files or for the console.
+  Drive& image = OpenDriveA(Floppy());
+  FolderDrive folder(DefaultSystem(), temp_.path().string());
+  std::string reason;
+  const std::optional<Drive::File> autoexec = image.Open(image.Find({"AUTOEXEC.BAT"}, false), reason);
+  ASSERT_TRUE(autoexec) << reason;
+  char byte = 0;
+  EXPECT_EQ(image.Read(*autoexec, &byte, 1, false, reason), 1) << reason;
+  EXPECT_EQ(byte, 'x');
+
+  reason.clear();
+  EXPECT_EQ(image.Read(Drive::File(SystemHandle{1}), &byte, 1, false, reason), -1);
+  EXPECT_NE(reason, "");
+  reason.clear();
+  EXPECT_EQ(folder.Write(*autoexec, "", 0, false, reason), -1);
+  EXPECT_NE(reason, "");
+  EXPECT_TRUE(image.Close(*autoexec, reason)) << reason;
+}
+
+TEST_F(ImageDriveTest, WhatAFileOfAnotherKindKeptIsNotTakenOver) {
+  // Permissions, Windows attributes and FAT bits are numbers alike: a new
+  // file takes over only what a file of its own drive's kind kept, and is
+  // made as a file that replaces nothing otherwise.
+  struct Case {
+    const char* what;
+    bool on_image;
+    KeptMode kept;
+  } cases[] = {
+      {"a POSIX mode on an image", true, PosixMode{0644}},
+      {"Windows attributes on an image", true, WindowsAttributes{0x06}},
+      {"FAT bits in a folder", false, FatAttributes{0x06}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive& image = OpenDriveA(Floppy());
+    FolderDrive folder(DefaultSystem(), temp_.path().string());
+    Drive& drive = c.on_image ? image : static_cast<Drive&>(folder);
+    Entry replaced;
+    replaced.kind = Entry::Kind::kFile;
+    replaced.kept_mode = c.kept;
+    Entry made;
+    Entry plain;
+    for (auto [name, from, result] : {std::tuple{"MADE.TMP", replaced, &made},
+                                      std::tuple{"PLAIN.TMP", Entry{}, &plain}}) {
+      const Place place = drive.Find({name}, false);
+      std::string reason;
+      const std::optional<Drive::File> file = drive.Create(place, from, true, reason);
+      ASSERT_TRUE(file) << reason;
+      EXPECT_TRUE(drive.Close(*file, reason)) << reason;
+      EXPECT_TRUE(drive.Inspect(drive.Find({name}, false), *result, reason)) << reason;
+      EXPECT_TRUE(drive.Remove(drive.Find({name}, false), reason)) << reason;
+    }
+    EXPECT_EQ(made.kind, Entry::Kind::kFile);
+    EXPECT_EQ(made.read_only, plain.read_only);
+    EXPECT_TRUE(made.kept_mode == plain.kept_mode) << made.kept_mode.index();
+  }
 }
 
 }  // namespace

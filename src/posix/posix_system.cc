@@ -183,7 +183,7 @@ bool PosixSystem::Inspect(const std::string& path, host::Entry& entry, std::stri
     // attribute does.
     entry.kind = Kind::kFile;
     entry.read_only = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    entry.kept_mode = info.st_mode & 07777;
+    entry.kept_mode = host::PosixMode{static_cast<std::uint32_t>(info.st_mode & 07777)};
     entry.owner = info.st_uid;
     entry.group = info.st_gid;
   }
@@ -246,7 +246,9 @@ std::optional<SystemHandle> PosixSystem::CreateExclusively(const std::string& pa
       [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(replaced.owner),
                                               static_cast<gid_t>(replaced.group));
     }
-    ::fchmod(fd, static_cast<mode_t>(replaced.kept_mode));
+    if (const auto* mode = std::get_if<host::PosixMode>(&replaced.kept_mode)) {
+      ::fchmod(fd, static_cast<mode_t>(mode->bits));
+    }
   }
   return fd;
 }

@@ -124,7 +124,7 @@ bool ReadEntry(HANDLE opened, host::Entry& entry, std::string& reason) {
   } else {
     entry.kind = Kind::kFile;
     entry.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    entry.kept_mode = attributes & kKeptAttributes;
+    entry.kept_mode = host::WindowsAttributes{attributes & kKeptAttributes};
   }
   return true;
 }
@@ -269,7 +269,10 @@ std::optional<SystemHandle> WindowsSystem::OpenForUpdate(const std::string& path
 std::optional<SystemHandle> WindowsSystem::CreateExclusively(const std::string& path,
                                                              const host::Entry& replaced,
                                                              std::string& reason) {
-  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE | (replaced.kept_mode & kKeptAttributes);
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (const auto* kept = std::get_if<host::WindowsAttributes>(&replaced.kept_mode)) {
+    attributes |= kept->bits & kKeptAttributes;
+  }
   const std::wstring api_path = ApiPath(path);
   // Others may read it meanwhile, and it can be removed while it is open.
   HANDLE file = INVALID_HANDLE_VALUE;

@@ -640,7 +640,7 @@ TEST(WindowsSystem, AHiddenOrSystemLeftoverIsMovedAndRemovedAReadOnlyOneOnlyMove
   for (const Case& c : cases) {
     host::Entry made_as;
     made_as.kind = host::Entry::Kind::kFile;
-    made_as.kept_mode = c.attributes;
+    made_as.kept_mode = host::WindowsAttributes{c.attributes};
     ASSERT_TRUE(CreateEmpty(system, left, made_as)) << c.name;
     ASSERT_TRUE(::SetFileAttributesW(ApiPath(left).c_str(), c.attributes)) << c.name;
     std::string reason;

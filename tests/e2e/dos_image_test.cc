@@ -23,6 +23,7 @@
 #include "expected_console.h"
 #include "floppy_bytes.h"
 #include "program_under_test.h"
+#include "root_entries.h"
 #include "scoped_temp_dir.h"
 
 namespace {
@@ -386,7 +387,7 @@ TEST_F(DosImage, WithAFullRootDirectoryTheNewFilesStandOrTheOldOnesStay) {
     ImageMachine machine;
     machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
     machine.Put("CONFIG.SYS", "old system file\r\n");
-    machine.image().PutMany(FloppyImage::kRootEntries - 2 - free_entries);
+    LeaveFreeRootEntries(machine.image(), free_entries);
     const Floppy before = machine.image().Files();
     Outcome dos = machine.RunDos(kAnswers);
     if (free_entries == 0) {
@@ -527,7 +528,7 @@ TEST_F(DosImage, WithAFewFreeRootEntriesEachBuildEndsAsItsRenamesAllow) {
     ImageMachine machine;
     machine.Put("AUTOEXEC.BAT", "old start-up file\r\n");
     machine.Put("CONFIG.SYS", "old system file\r\n");
-    machine.image().PutMany(FloppyImage::kRootEntries - 2 - c.free_entries);
+    LeaveFreeRootEntries(machine.image(), c.free_entries);
     const Floppy before = machine.image().Files();
     ImageMachine::Both both = machine.RunBothOnImage(kAnswers);
     EXPECT_EQ(both.dos.status, c.dos_status);

@@ -6,6 +6,7 @@
 
 #include "expected_console.h"
 #include "image_machine.h"
+#include "root_entries.h"
 #include "scoped_tmpfs.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ImageTest, WithAFullRootFolderTheNewFilesStandOrTheOldOnesStay) {
     SCOPED_TRACE(std::to_string(free_entries) + " free entries");
     ImageMachine machine(ImageLayout::Floppy(360));
     machine.PutOldFloppy();
-    machine.floppy().PutMany(machine.floppy().RootEntries() - 4 - free_entries);
+    LeaveFreeRootEntries(machine.floppy(), free_entries);
     const Kept before(machine.floppy());
     Outcome images = machine.RunOnImages(kAnswers);
     if (free_entries == 0) {
