@@ -46,10 +46,10 @@ bool RecognizeForeignFormat(const unsigned char* first, const std::string& name,
                             Recognition& refusal) {
   if (const char* what = ConvertibleFormat(first)) {
     refusal = RefuseConvertible(what, name);
-  } else if (const char* what = FloppyRecordFormat(first)) {
-    refusal = RefuseFloppyRecord(what, name);
-  } else if (const char* what = OtherFileSystem(first)) {
-    refusal = RefuseNotFat(what, name);
+  } else if (const char* record = FloppyRecordFormat(first)) {
+    refusal = RefuseFloppyRecord(record, name);
+  } else if (const char* file_system = OtherFileSystem(first)) {
+    refusal = RefuseNotFat(file_system, name);
   } else if (VhdKind kind = ReadVhdFooter(first);
              kind != VhdKind::kNone && kind != VhdKind::kFixed) {
     // The copy of the footer that dynamic and differencing images start with.
