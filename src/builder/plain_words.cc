@@ -6,7 +6,7 @@ namespace builder {
 
 void PlainWords::Count(std::string_view word) {
   if (word.size() < 2) return;
-  group_ends_[GroupOf(word[0], word[1])] += static_cast<std::uint32_t>(word.size() + 1);
+  group_ends_[GroupOf(word)] += static_cast<std::uint32_t>(word.size() + 1);
 }
 
 void PlainWords::TakeMemory() {
@@ -29,7 +29,7 @@ void PlainWords::Add(std::string_view word) {
   } else if (word.size() == 1) {
     single_bytes_[static_cast<unsigned char>(word[0])] = true;
   } else {
-    std::uint32_t& next = group_ends_[GroupOf(word[0], word[1])];
+    std::uint32_t& next = group_ends_[GroupOf(word)];
     word.copy(words_.data() + next, word.size());
     next += static_cast<std::uint32_t>(word.size() + 1);
   }
@@ -42,7 +42,7 @@ bool PlainWords::FoundIn(std::string_view text) const {
     auto first = static_cast<unsigned char>(text[at]);
     if (single_bytes_[first]) return true;
     if (at + 1 == text.size()) break;
-    std::size_t group = GroupOf(first, text[at + 1]);
+    std::size_t group = GroupOf(first, static_cast<unsigned char>(text[at + 1]));
     const char* word = all + (group == 0 ? 0 : group_ends_[group - 1]);
     const char* end = all + group_ends_[group];
     std::string_view rest = text.substr(at);
@@ -50,7 +50,8 @@ bool PlainWords::FoundIn(std::string_view text) const {
       std::size_t same = 0;
       while (word[same] != '\0' && same < rest.size() && word[same] == rest[same]) ++same;
       if (word[same] == '\0') return true;
-      word = static_cast<const char*>(std::memchr(word + same, '\0', end - word - same)) + 1;
+      const std::size_t left = static_cast<std::size_t>(end - word) - same;  // word < end
+      word = static_cast<const char*>(std::memchr(word + same, '\0', left)) + 1;
     }
   }
   return false;

@@ -31,6 +31,10 @@ class PlainWords {
   static std::size_t GroupOf(unsigned char first, unsigned char second) {
     return (first * 37u + second) % kGroups;
   }
+  // The group of a word of two bytes or more: that of its first two.
+  static std::size_t GroupOf(std::string_view word) {
+    return GroupOf(static_cast<unsigned char>(word[0]), static_cast<unsigned char>(word[1]));
+  }
   void TakeMemory();
 
   bool has_empty_word_ = false;

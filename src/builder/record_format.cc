@@ -168,8 +168,8 @@ std::optional<std::uint64_t> SequenceOf(std::string_view text) {
 // is empty or begins with a blank. False where they say no slot.
 bool ParseSlot(std::string_view body, RecordSlot& slot) {
   slot = {};
-  int files = 0;
-  int sums = 0;
+  std::size_t files = 0;
+  std::size_t sums = 0;
   bool phase_seen = false;
   std::optional<std::uint64_t> sequence = SequenceOf(body);
   if (!sequence) return false;
@@ -187,7 +187,7 @@ bool ParseSlot(std::string_view body, RecordSlot& slot) {
       parsed = phase_seen = ParsePhase(words, slot);
     } else if (key == "file"sv && files < 2 && sums == (slot.summed ? files : 0)) {
       parsed = ParseFile(words, slot.files[files++]);
-    } else if (key == "sums"sv && sums == files - 1 && (sums == 0 || slot.summed)) {
+    } else if (key == "sums"sv && sums + 1 == files && (sums == 0 || slot.summed)) {
       // Each file's sums follow its line, for both files or for neither.
       parsed = ParseSums(words, slot.files[sums++]);
       slot.summed = true;
@@ -208,7 +208,7 @@ struct SlotTexts {
 SlotTexts SplitRecord(std::string_view bytes) {
   SlotTexts slots;
   if (bytes.size() == kRecordBytes) {
-    for (int at = 0; at < 2; ++at) {
+    for (std::size_t at = 0; at < 2; ++at) {
       std::string_view sector = bytes.substr(at * kSlotBytes, kSlotBytes);
       if (sector.starts_with(kRecordMagic) && Checked(sector)) {
         slots.text[at] = sector.substr(kRecordMagic.size());
@@ -220,7 +220,7 @@ SlotTexts SplitRecord(std::string_view bytes) {
   const std::string_view halves = bytes.substr(kRecordMagic.size());
   if (halves.size() % 2 != 0 || halves.size() <= 2 * kCheckLineSize) return slots;
   slots.earlier = true;
-  for (int at = 0; at < 2; ++at) {
+  for (std::size_t at = 0; at < 2; ++at) {
     std::string_view half = halves.substr(at * (halves.size() / 2), halves.size() / 2);
     if (Checked(half)) slots.text[at] = half;
   }

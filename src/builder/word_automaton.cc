@@ -106,7 +106,7 @@ void WordAutomaton::ClassifyBytes() {
   std::array<bool, 256> used{};
   for (const Edge& edge : edges_) used[edge.byte] = true;
   class_count_ = 1;  // column 0: every byte that no word holds leads to the root
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     class_of_[b] = used[b] ? static_cast<std::uint16_t>(class_count_++) : 0;
   }
 }

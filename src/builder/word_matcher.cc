@@ -15,7 +15,8 @@ std::uint32_t Load4(const unsigned char* at) {
     std::memcpy(&value, at, 4);
     return value;
   } else {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+           std::uint32_t{at[3]} << 24;
   }
 }
 
@@ -58,7 +59,8 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, std::size_t max_
 }
 
 std::uint32_t WordMatcher::EntryAt(const unsigned char* three) const {
-  std::uint32_t bytes = three[0] | three[1] << 8 | static_cast<std::uint32_t>(three[2]) << 16;
+  std::uint32_t bytes =
+      std::uint32_t{three[0]} | std::uint32_t{three[1]} << 8 | std::uint32_t{three[2]} << 16;
   return (bytes * kKeyMultiplier) >> hash_shift_;
 }
 
@@ -92,7 +94,9 @@ void WordMatcher::GroupWords(const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     if (word.size() < 3) continue;
     const std::uint32_t entry = entry_of(word);
-    entries_[entry] |= word.size() == 3 ? 0xFF : 1 << (static_cast<unsigned char>(word[3]) & 7);
+    // All eight bits for a word of three bytes, else the one bit of its fourth byte.
+    entries_[entry] |= static_cast<unsigned char>(
+        word.size() == 3 ? 0xFF : 1 << (static_cast<unsigned char>(word[3]) & 7));
     ++group_starts_[(entry >> kGroupBits) + 1];
   }
   for (std::size_t g = 1; g < group_starts_.size(); ++g) group_starts_[g] += group_starts_[g - 1];
@@ -118,7 +122,7 @@ void WordMatcher::AddShortWord(std::string_view word) {
   if (short_pairs_.empty()) short_pairs_.assign(65536 / 32, 0);
   const auto first = static_cast<unsigned char>(word[0]);
   if (word.size() == 2) {
-    SetBit(short_pairs_.data(), first | static_cast<unsigned char>(word[1]) << 8);
+    SetBit(short_pairs_.data(), first | std::uint32_t{static_cast<unsigned char>(word[1])} << 8);
     return;
   }
   if (BitAt(short_singles_, first)) return;
@@ -208,7 +212,7 @@ bool WordMatcher::MarkedNearEnd(std::uint32_t entry, const unsigned char* at, st
 
 bool WordMatcher::ShortWordAt(const unsigned char* at, std::size_t left) const {
   if (short_pairs_.empty()) return false;
-  if (left >= 2) return BitAt(short_pairs_.data(), at[0] | at[1] << 8);
+  if (left >= 2) return BitAt(short_pairs_.data(), at[0] | std::uint32_t{at[1]} << 8);
   return BitAt(short_singles_, at[0]);
 }
 

@@ -79,7 +79,8 @@ bool ReadNumber(InputStream& input, std::int16_t& number) {
   for (int digit = DigitValue(input.Peek(), base); digit >= 0;
        digit = DigitValue(input.Peek(), base)) {
     input.Get();
-    magnitude = magnitude * base + digit;
+    // The base and the digit are never negative.
+    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (magnitude > limit) {
       too_large = true;
       magnitude = limit + 1;  // keeps the sum from overflowing

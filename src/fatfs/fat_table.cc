@@ -54,11 +54,12 @@ FatError FatTable::ByteAt(std::uint64_t offset, unsigned char*& byte, bool for_c
 
 FatError FatTable::Get(std::uint32_t cluster, std::uint32_t& value) {
   if (cluster > layout_.cluster_count + 1) return FatError::kDamaged;
-  const int width = layout_.type == FatType::kFat12 ? 0 : layout_.type == FatType::kFat16 ? 2 : 4;
+  const unsigned width =
+      layout_.type == FatType::kFat12 ? 0 : layout_.type == FatType::kFat16 ? 2 : 4;
   const std::uint64_t offset = width == 0 ? cluster + cluster / 2 : std::uint64_t{cluster} * width;
-  const int bytes = width == 0 ? 2 : width;
+  const unsigned bytes = width == 0 ? 2 : width;
   value = 0;
-  for (int i = 0; i < bytes; ++i) {
+  for (unsigned i = 0; i < bytes; ++i) {
     unsigned char* byte = nullptr;
     if (FatError error = ByteAt(offset + i, byte, false); error != FatError::kNone) return error;
     value |= std::uint32_t{*byte} << (8 * i);
@@ -75,7 +76,8 @@ FatError FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
   std::uint32_t old = 0;
   if (FatError error = Get(cluster, old); error != FatError::kNone) return error;
   allocation_change_ += (old == 0 && value != 0) - (old != 0 && value == 0);
-  const int width = layout_.type == FatType::kFat12 ? 0 : layout_.type == FatType::kFat16 ? 2 : 4;
+  const unsigned width =
+      layout_.type == FatType::kFat12 ? 0 : layout_.type == FatType::kFat16 ? 2 : 4;
   const std::uint64_t offset = width == 0 ? cluster + cluster / 2 : std::uint64_t{cluster} * width;
   std::uint32_t bits = value;
   std::uint32_t keep = 0;
@@ -85,8 +87,8 @@ FatError FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
   } else if (width == 4) {
     keep = 0xF0000000;  // the top four bits are reserved and kept
   }
-  const int bytes = width == 0 ? 2 : width;
-  for (int i = 0; i < bytes; ++i) {
+  const unsigned bytes = width == 0 ? 2 : width;
+  for (unsigned i = 0; i < bytes; ++i) {
     unsigned char* byte = nullptr;
     if (FatError error = ByteAt(offset + i, byte, true); error != FatError::kNone) return error;
     const unsigned kept = (keep >> (8 * i)) & 0xFF;

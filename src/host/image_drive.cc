@@ -13,9 +13,9 @@ static_assert(std::is_same_v<VolumeFileId, fatfs::FatVolume::FileId>);
 // A short name as DOS shows it: "AUTOEXEC.BAT".
 std::string Shown(const fatfs::ShortName& name) {
   std::string shown;
-  for (int i = 0; i < 8 && name[i] != ' '; ++i) shown += name[i];
+  for (std::size_t i = 0; i < 8 && name[i] != ' '; ++i) shown += name[i];
   if (name[8] != ' ') shown += '.';
-  for (int i = 8; i < 11 && name[i] != ' '; ++i) shown += name[i];
+  for (std::size_t i = 8; i < 11 && name[i] != ' '; ++i) shown += name[i];
   return shown;
 }
 

@@ -12,7 +12,7 @@ namespace textio {
 class Checksum {
  public:
   void Add(std::string_view bytes) {
-    for (unsigned char byte : bytes) value_ = (value_ ^ byte) * 16777619u;
+    for (char byte : bytes) value_ = (value_ ^ static_cast<unsigned char>(byte)) * 16777619u;
   }
   std::uint32_t value() const { return value_; }
 

@@ -35,7 +35,7 @@ inline std::string Decimal(std::uint64_t number) {
 // A 32-bit value as eight upper-case hexadecimal digits.
 inline std::string Hex(std::uint32_t value) {
   std::string text(8, '0');
-  for (int at = 7; at >= 0; --at, value >>= 4) text[at] = "0123456789ABCDEF"[value & 15];
+  for (std::size_t at = 8; at-- > 0; value >>= 4) text[at] = "0123456789ABCDEF"[value & 15];
   return text;
 }
 
