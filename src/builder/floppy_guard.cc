@@ -185,7 +185,7 @@ void FloppyGuard::RemoveLeftover(const std::string& path) {
 
 void FloppyGuard::FinishEarlierRun(const FoundRecord& found) {
   if (dosfs::kSharedDrives) {
-    for (int at = 0; at < 2; ++at) {
+    for (std::size_t at = 0; at < 2; ++at) {
       for (const std::string* name : {&found.slot.files[at].fresh, &found.slot.files[at].kept}) {
         RefuseSeveralMatches(OnFloppy(*name), kBootFiles[at]->destination);
       }
@@ -227,7 +227,7 @@ bool FloppyGuard::NamesStillHold(const RecordSlot& slot) {
   if (!dosfs::kSharedDrives || drive_locked_) return true;
   RecordSlot again;
   if (!ChooseNames(files_, again)) return false;
-  for (int at = 0; at < 2; ++at) {
+  for (std::size_t at = 0; at < 2; ++at) {
     const ReplacedNames& was = slot.files[at];
     const ReplacedNames& is = again.files[at];
     if (was.destination != is.destination || was.replaces != is.replaces ||
@@ -257,7 +257,7 @@ void FloppyGuard::RefuseLink(const std::string& path) {
 
 textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
   if (!taken_) TakeFloppy();
-  const int kind = static_cast<int>(file.kind);
+  const std::size_t kind = static_cast<std::size_t>(file.kind);
   std::optional<textio::OutputStream>& fresh = fresh_[kind];
   fresh.emplace(textio::OutputStream::CreateBootDiskFile(
       files_, console_, file.destination, OnFloppy(record_.slot().files[kind].fresh)));
@@ -265,8 +265,8 @@ textio::OutputStream& FloppyGuard::OpenFresh(const BootFile& file) {
 }
 
 void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
-  const textio::OutputStream& stream = *fresh_[static_cast<int>(file.kind)];
-  const OnFloppy fresh(record_.slot().files[static_cast<int>(file.kind)].fresh);
+  const textio::OutputStream& stream = *fresh_[static_cast<std::size_t>(file.kind)];
+  const OnFloppy fresh(record_.slot().files[static_cast<std::size_t>(file.kind)].fresh);
   dosfs::Reason why;
   if (SumUpFile(files_, fresh, sum, &why) != WholeFile::kRead) {
     textio::ReportWriteError(files_, console_, file.destination,
@@ -279,7 +279,7 @@ void FloppyGuard::ReadBack(const BootFile& file, FileSum& sum) {
 }
 
 void FloppyGuard::SumUpFiles() {
-  for (int at = 0; at < 2; ++at) {
+  for (std::size_t at = 0; at < 2; ++at) {
     FileSum new_sum;
     FileSum old_sum;
     ReadBack(*kBootFiles[at], new_sum);
@@ -305,8 +305,8 @@ void FloppyGuard::PutBootFilesInPlace() {
   // Before anything moves, the record says what each file holds, so that
   // whoever finishes the swap touches nothing else.
   SumUpFiles();
-  for (int at = 0; at < 2; ++at) {
-    if (!record_.Advance(Phase::kSwapping, at)) {
+  for (std::size_t at = 0; at < 2; ++at) {
+    if (!record_.Advance(Phase::kSwapping, static_cast<int>(at))) {
       textio::ReportWriteError(files_, console_, kBootFiles[at]->destination, record_.failure());
     }
     dosfs::Reason why;
@@ -362,7 +362,7 @@ void FloppyGuard::TellKept(const dosfs::Failure& failed, const dosfs::Reason (&r
   // What the record names that still stands stays with it, for the next
   // run to put right; an old file that could not be put back is told as
   // such, since its boot file is missing until then.
-  for (int at = 0; at < 2; ++at) {
+  for (std::size_t at = 0; at < 2; ++at) {
     const ReplacedNames& names = record_.slot().files[at];
     const OnFloppy destination(names.destination);
     for (const std::string* name : {&names.fresh, &names.kept}) {

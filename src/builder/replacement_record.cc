@@ -158,7 +158,7 @@ bool ReplacementRecord::Advance(Phase phase, int swapped) {
   return false;
 }
 
-void ReplacementRecord::SetSums(int at, const FileSum& new_sum, const FileSum& old_sum) {
+void ReplacementRecord::SetSums(std::size_t at, const FileSum& new_sum, const FileSum& old_sum) {
   slot_.files[at].new_sum = new_sum;
   slot_.files[at].old_sum = old_sum;
   sums_given_ = true;

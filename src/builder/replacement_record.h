@@ -72,7 +72,7 @@ class ReplacementRecord {
   // record may then say what it was to say.
   bool written() const { return written_; }
   // What the boot file at `at` holds, new and old, for the next Advance.
-  void SetSums(int at, const FileSum& new_sum, const FileSum& old_sum);
+  void SetSums(std::size_t at, const FileSum& new_sum, const FileSum& old_sum);
   // Removes the record, the very last change of a replacement: renamed to
   // the pending name first, so that a removal cut short leaves a name that
   // no later run takes for a user's file. Returns a failure with an empty

@@ -240,7 +240,7 @@ OnFloppy::OnFloppy(std::string_view name) : text_{'a', ':', '\\'}, size_(3) {
 
 bool ChooseNames(dosfs::DosFiles& files, RecordSlot& slot) {
   const BootFile* boot_files[] = {&kStartupFile, &kSystemFile};
-  for (int at = 0; at < 2; ++at) {
+  for (std::size_t at = 0; at < 2; ++at) {
     ReplacedNames& names = slot.files[at];
     names.destination = files.FoundName(boot_files[at]->destination);
     names.replaces = !names.destination.empty();

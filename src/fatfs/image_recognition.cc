@@ -170,7 +170,7 @@ bool PlausiblyAnImage(std::uint64_t size, const std::string& name) {
   for (const FloppyFormat& format : StandardFloppyFormats()) {
     if (size == format.image_bytes()) return true;
   }
-  for (std::uint64_t heads : {16, 255}) {
+  for (std::uint64_t heads : {16u, 255u}) {
     const std::uint64_t cylinder = heads * 63 * 512;
     if (size != 0 && size % cylinder == 0) return true;
   }

@@ -59,11 +59,6 @@ class DriveFile {
 
   // The system's handle; for a volume's file, -1, which no open file has.
   SystemHandle system_handle() const { return in_volume_ ? -1 : value_; }
-  // The same, for the shared host code, which hands the console's files to
-  // the system as they are.
-  operator SystemHandle() const { return system_handle(); }
-  template <typename Other>
-  operator Other() const = delete;
   // The volume's number of the file; for a system's handle, 0, which no
   // open file has.
   VolumeFileId volume_file() const {

@@ -142,9 +142,9 @@ Handle HostFiles::CreateReplacement(std::string_view path, std::string_view temp
   std::optional<Located> fresh = Resolve(temporary, Lookup::kQuiet);
   if (!fresh) {
     // The temporary's refusal is the replacement's.
-    dosfs::Reason reason = TakeReason();
-    reason.places[0].path = std::string(path);
-    SetReason(std::move(reason));
+    dosfs::Reason refused = TakeReason();
+    refused.places[0].path = std::string(path);
+    SetReason(std::move(refused));
     return kNoHandle;
   }
   std::optional<Drive::File> file = fresh->drive->Create(fresh->place, old, false, reason);
@@ -177,7 +177,7 @@ long HostFiles::Read(Handle handle, char* data, std::size_t size) {
   for (;;) {
     std::string reason;
     long count = file->drive ? file->drive->Read(file->file, data, size, Interruptible(), reason)
-                             : system_.Read(file->file, data, size, Interruptible(), reason);
+                             : system_.Read(file->file.system_handle(), data, size, Interruptible(), reason);
     if (count == kInterrupted) {
       ActOnInterrupt();
       continue;
@@ -197,7 +197,7 @@ std::size_t HostFiles::Write(Handle handle, const char* data, std::size_t size) 
     const char* rest = data + done;
     long count = file->drive
                      ? file->drive->Write(file->file, rest, size - done, Interruptible(), reason)
-                     : system_.Write(file->file, rest, size - done, Interruptible(), reason);
+                     : system_.Write(file->file.system_handle(), rest, size - done, Interruptible(), reason);
     if (count > 0) {
       done += static_cast<std::size_t>(count);
     } else if (count == kInterrupted) {

@@ -106,9 +106,9 @@ LineEnd InputStream::TakeLine(std::string& line, std::size_t limit) {
     const char* begin = buffer_.get() + next_;
     // No more bytes than the line has room for: dropped ones leave more.
     const char* end = begin + std::min(filled_ - next_, limit - line.size());
-    const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+    const char* line_feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
     const char* stop = line_feed ? line_feed : end;
-    next_ = (stop - buffer_.get()) + (line_feed ? 1 : 0);
+    next_ = static_cast<std::size_t>(stop - buffer_.get()) + (line_feed ? 1 : 0);
     if (!AppendPlain(line, begin, stop)) {
       may_hold_nul_ = true;
       std::size_t from = line.size();
@@ -188,7 +188,7 @@ LineEnd InputStream::TakeLineView(std::string& spare, std::string_view& line, st
     }
 #endif
     if (!body_end) {
-      line_feed = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+      line_feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
       body_end = line_feed ? PlainEnd(begin, line_feed) : nullptr;
     }
     if (body_end) {
@@ -227,7 +227,7 @@ const char* InputStream::PlainEnd(const char* begin, const char* stop) {
   const std::size_t from = static_cast<std::size_t>(begin - buffer_.get());
   const std::size_t to = static_cast<std::size_t>(stop - buffer_.get());
   if (NextInBuffer('\x1a', ctrl_z_, from) < to) return nullptr;
-  if (std::memchr(begin, '\r', body_end - begin) != nullptr) return nullptr;
+  if (std::memchr(begin, '\r', static_cast<std::size_t>(body_end - begin)) != nullptr) return nullptr;
   return body_end;
 }
 
