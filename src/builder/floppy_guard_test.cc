@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -510,6 +511,49 @@ TEST(FloppyGuard, ARecordTakenOverAndLeftAtTheNameRecordsAreMadeUnderIsFinished)
     if (!locked) files.RefuseLocks();
     EXPECT_EQ(TakeAndFail(files), 255);
     EXPECT_EQ(files.DriveContents('A'), kOld);
+  }
+}
+
+// A report explains the refusal behind it with that refusal's own reason,
+// whatever else failed on the same file in the run: the same path refused
+// again for another reason, before the report (the record's name, tried
+// anew while the drive cannot be locked), or after the refusal reported
+// (the close of a file whose read failed).
+TEST(FloppyGuard, AReportGivesTheReasonOfItsOwnRefusal) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDosFiles&)> fault;
+    std::string explained_path;
+    int reason_from_last;  // which refusal's reason it is, counted back from the last
+  };
+  const Case cases[] = {
+      {"refused again",
+       [](FakeDosFiles& files) {
+         files.RefuseLocks();
+         files.FaultsFor(std::string(kPendingRecordPath)).refuse_open = true;
+       },
+       std::string(kPendingRecordPath), 1},
+      {"closed after",
+       [](FakeDosFiles& files) {
+         files.FaultsFor("a:\\STARTWR1.NEW").failing_read = 1;
+         files.FaultsFor("a:\\STARTWR1.NEW").failing_close = true;
+       },
+       "a:\\STARTWR1.NEW", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDosFiles files;
+    SetFloppy(files, kOld);
+    c.fault(files);
+    EXPECT_EQ(Replace(files), 255);
+    ASSERT_GE(files.refusal_reasons().size(), 2u);
+    ASSERT_FALSE(files.explained_failures().empty());
+    const FakeDosFiles::Explained& explained = files.explained_failures().back();
+    EXPECT_EQ(explained.path, c.explained_path);
+    const std::vector<std::string>& reasons = files.refusal_reasons();
+    EXPECT_EQ(explained.reason.why, reasons[reasons.size() - static_cast<std::size_t>(c.reason_from_last)]);
+    // The refusals differ: a reason taken from the wrong one would show.
+    EXPECT_NE(reasons[reasons.size() - 1], reasons[reasons.size() - 2]);
   }
 }
 

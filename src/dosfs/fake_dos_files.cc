@@ -408,6 +408,7 @@ void FakeDosFiles::GiveReason(std::string_view what, std::string_view path,
       if (!place.path.empty()) place.where = *host_folder_ + place.path;
     }
   }
+  refusal_reasons_.push_back(reason.why);
   SetReason(std::move(reason));
 }
 

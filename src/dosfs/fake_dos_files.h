@@ -183,6 +183,8 @@ class FakeDosFiles : public DosFiles,
     Reason reason;
   };
   const std::vector<Explained>& explained_failures() const { return explained_failures_; }
+  // The reasons the refusals gave, in order.
+  const std::vector<std::string>& refusal_reasons() const { return refusal_reasons_; }
   // From now on a refusal's reason reads as a host's would: `why` for every
   // refusal, and each path it speaks of found at `folder` and the path.
   void WordReasonsAsAHost(std::string folder, std::string why) {
@@ -289,6 +291,7 @@ class FakeDosFiles : public DosFiles,
   std::vector<std::pair<Action, std::string>> explained_;
   std::vector<Explained> explained_failures_;
   std::vector<std::string> stays_aside_;
+  std::vector<std::string> refusal_reasons_;
   std::optional<std::string> host_folder_;
   std::string host_why_;
   std::vector<std::string> told_;

@@ -71,7 +71,7 @@ inline constexpr Sizes kHostSizes = {
 };
 
 // The DOS program's, for a heap of some 56 KB: where the memory beyond its
-// segment (see DosFiles::far_word_lists) cannot hold a list, one of up to
+// segment (see Platform::far_word_lists) cannot hold a list, one of up to
 // 12 KB of words held as plain words, a larger one read again for every
 // line, source lines of any length tested 4 KB at a time, and what is left
 // for the lines of the section file. The reserve is enough for the report

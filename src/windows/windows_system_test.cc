@@ -116,10 +116,12 @@ class WindowsFilesTest : public testing::Test {
     return !had_old || files_->Remove("a:\\startwr9.old");
   }
 
-  // The line on standard error that explains the last `what` of `dos_path`.
+  // The line on standard error that explains `what` of `dos_path`, refused
+  // by the call just made.
   std::string Explanation(Action what, std::string_view dos_path) {
+    const dosfs::Failure failure = files_->TakeFailure(what, dos_path);
     StandardHandleOnPipe error(STD_ERROR_HANDLE);
-    files_->ExplainFailure(what, dos_path);
+    files_->Explain(failure);
     return error.Take();
   }
 
