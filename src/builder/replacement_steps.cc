@@ -110,10 +110,15 @@ class Finisher {
   // first refusal is what the finishing reports; a stop ends everything.
   void NextFile() {
     if (finished_.result != Result::kFailed) return;
-    if (refused_.path.empty()) refused_ = finished_;
-    dosfs::Reason refusals[2] = {std::move(finished_.refusals[0]), std::move(finished_.refusals[1])};
-    finished_ = {};
-    for (int kind = 0; kind < 2; ++kind) finished_.refusals[kind] = std::move(refusals[kind]);
+    if (refused_.path.empty()) {
+      refused_.result = finished_.result;
+      refused_.path = std::move(finished_.path);
+      refused_.reason = std::move(finished_.reason);
+    }
+    // The refusals of each file stay with the finishing.
+    finished_.result = Result::kDone;
+    finished_.path.clear();
+    finished_.reason = {};
   }
 
   bool Stands(std::string_view path) { return going() && files_.ExistsExactly(path); }
