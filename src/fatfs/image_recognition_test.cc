@@ -10,6 +10,7 @@
 
 #include "fat_test_images.h"
 #include "fatfs/memory_block_file.h"
+#include "refusal_values.h"
 
 namespace fatfs {
 
@@ -34,6 +35,7 @@ using fat_test_images::PutPartition;
 using fat_test_images::PutVhdFooter;
 using fat_test_images::VolumeBytes;
 using Image = std::vector<char>;
+using namespace refusal_values;
 
 constexpr std::uint32_t kFirstLba = 2048;
 constexpr std::uint64_t kPartitionStart = std::uint64_t{kFirstLba} * 512;
@@ -45,51 +47,6 @@ Recognition Recognize(Image image) {
 
 std::string Why(const Recognition& recognition) {
   return ::testing::PrintToString(recognition.refusal);
-}
-
-Refusal Refused(RefusalKind kind) {
-  Refusal refusal;
-  refusal.kind = kind;
-  return refusal;
-}
-
-Refusal OfFormat(RefusalKind kind, ForeignFormat format) {
-  Refusal refusal = Refused(kind);
-  refusal.format = format;
-  return refusal;
-}
-
-Refusal Vhd(VhdKind vhd) {
-  Refusal refusal = Refused(RefusalKind::kVhd);
-  refusal.vhd = vhd;
-  return refusal;
-}
-
-Refusal Damaged(const std::string& problem, bool in_partition) {
-  Refusal refusal = Refused(RefusalKind::kDamaged);
-  refusal.problem = problem;
-  refusal.in_partition = in_partition;
-  return refusal;
-}
-
-Refusal Truncated(std::uint64_t needed, std::uint64_t size) {
-  Refusal refusal = Refused(RefusalKind::kTruncated);
-  refusal.needed_bytes = needed;
-  refusal.size = size;
-  return refusal;
-}
-
-Refusal Overflowing(std::uint64_t volume, std::uint64_t partition) {
-  Refusal refusal = Refused(RefusalKind::kVolumeOverflows);
-  refusal.volume_bytes = volume;
-  refusal.partition_bytes = partition;
-  return refusal;
-}
-
-Refusal NotAnImage(std::uint64_t size) {
-  Refusal refusal = Refused(RefusalKind::kNotAnImage);
-  refusal.size = size;
-  return refusal;
 }
 
 Image Volume(const Bpb& bpb) {

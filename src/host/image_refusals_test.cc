@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "refusal_values.h"
+
 namespace host {
 namespace {
 
@@ -13,51 +15,7 @@ using fatfs::ForeignFormat;
 using fatfs::Refusal;
 using fatfs::RefusalKind;
 using fatfs::VhdKind;
-
-Refusal Refused(RefusalKind kind) {
-  Refusal refusal;
-  refusal.kind = kind;
-  return refusal;
-}
-
-Refusal OfFormat(RefusalKind kind, ForeignFormat format) {
-  Refusal refusal = Refused(kind);
-  refusal.format = format;
-  return refusal;
-}
-
-Refusal Vhd(VhdKind vhd) {
-  Refusal refusal = Refused(RefusalKind::kVhd);
-  refusal.vhd = vhd;
-  return refusal;
-}
-
-Refusal Damaged(const std::string& problem, bool in_partition) {
-  Refusal refusal = Refused(RefusalKind::kDamaged);
-  refusal.problem = problem;
-  refusal.in_partition = in_partition;
-  return refusal;
-}
-
-Refusal Truncated(std::uint64_t needed, std::uint64_t size) {
-  Refusal refusal = Refused(RefusalKind::kTruncated);
-  refusal.needed_bytes = needed;
-  refusal.size = size;
-  return refusal;
-}
-
-Refusal Overflowing(std::uint64_t volume, std::uint64_t partition) {
-  Refusal refusal = Refused(RefusalKind::kVolumeOverflows);
-  refusal.volume_bytes = volume;
-  refusal.partition_bytes = partition;
-  return refusal;
-}
-
-Refusal NotAnImage(std::uint64_t size) {
-  Refusal refusal = Refused(RefusalKind::kNotAnImage);
-  refusal.size = size;
-  return refusal;
-}
+using namespace fatfs::refusal_values;
 
 struct WordedCase {
   Refusal refusal;
