@@ -14,7 +14,9 @@ bool BuildBootFile(dosfs::DosFiles& files, textio::OutputStream& console, Floppy
   textio::InputStream source = textio::InputStream::OpenForReading(files, console, file.source);
   if (source.failed()) textio::ReportOpenError(files, console, file.source, source.failure());
   textio::OutputStream& destination = guard.OpenFresh(file);
-  if (destination.failed()) textio::ReportOpenError(files, console, file.destination, destination.failure());
+  if (destination.failed()) {
+    textio::ReportOpenError(files, console, file.destination, destination.failure());
+  }
 
   SectionChoice section =
       ChooseSection(ComputeSectionKey(answers.menu_choice, file.kind, answers.windows95));

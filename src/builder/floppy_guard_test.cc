@@ -50,7 +50,9 @@ int Replace(FakeDosFiles& files) {
     guard.TakeFloppy();
     for (const BootFile* file : {&kStartupFile, &kSystemFile}) {
       textio::OutputStream& fresh = guard.OpenFresh(*file);
-      if (fresh.failed()) textio::ReportOpenError(files, console, file->destination, fresh.failure());
+      if (fresh.failed()) {
+        textio::ReportOpenError(files, console, file->destination, fresh.failure());
+      }
       fresh.WriteLine(file == &kStartupFile ? "new autoexec" : "new config");
       fresh.Close();
     }
@@ -246,7 +248,8 @@ TEST(FloppyGuard, ARecordThatCannotBeMadeLeavesTheFloppyAsItWas) {
     EXPECT_EQ(files.console_output(), "\r\n***Error opening file: a:\\autoexec.bat***\r\n")
         << c.name;
     EXPECT_EQ(files.DriveContents('A'), kOld) << c.name;
-    EXPECT_EQ(files.explained().back(), std::make_pair(dosfs::Action::kRecordFailed, std::string(c.failed)))
+    EXPECT_EQ(files.explained().back(),
+              std::make_pair(dosfs::Action::kRecordFailed, std::string(c.failed)))
         << c.name;
   }
 }
@@ -551,7 +554,8 @@ TEST(FloppyGuard, AReportGivesTheReasonOfItsOwnRefusal) {
     const FakeDosFiles::Explained& explained = files.explained_failures().back();
     EXPECT_EQ(explained.path, c.explained_path);
     const std::vector<std::string>& reasons = files.refusal_reasons();
-    EXPECT_EQ(explained.reason.why, reasons[reasons.size() - static_cast<std::size_t>(c.reason_from_last)]);
+    const std::size_t from_last = static_cast<std::size_t>(c.reason_from_last);
+    EXPECT_EQ(explained.reason.why, reasons[reasons.size() - from_last]);
     // The refusals differ: a reason taken from the wrong one would show.
     EXPECT_NE(reasons[reasons.size() - 1], reasons[reasons.size() - 2]);
   }

@@ -152,7 +152,8 @@ class Finisher {
 
   // Tells the user "startwright: `path``rest`" and touches nothing more.
   void Stop(std::string_view path, std::initializer_list<std::string_view> rest) {
-    files_.platform().explainer->Tell(textio::Joined({"startwright: ", path, textio::Joined(rest)}));
+    files_.platform().explainer->Tell(
+        textio::Joined({"startwright: ", path, textio::Joined(rest)}));
     Fail(Result::kStopped, path);
   }
 

@@ -176,8 +176,10 @@ long HostFiles::Read(Handle handle, char* data, std::size_t size) {
   if (file == nullptr || handle == dosfs::kStandardOutput) return -1;
   for (;;) {
     std::string reason;
-    long count = file->drive ? file->drive->Read(file->file, data, size, Interruptible(), reason)
-                             : system_.Read(file->file.system_handle(), data, size, Interruptible(), reason);
+    const bool interruptible = Interruptible();
+    long count = file->drive
+                     ? file->drive->Read(file->file, data, size, interruptible, reason)
+                     : system_.Read(file->file.system_handle(), data, size, interruptible, reason);
     if (count == kInterrupted) {
       ActOnInterrupt();
       continue;
@@ -195,9 +197,11 @@ std::size_t HostFiles::Write(Handle handle, const char* data, std::size_t size) 
   while (done < size) {
     std::string reason;
     const char* rest = data + done;
-    long count = file->drive
-                     ? file->drive->Write(file->file, rest, size - done, Interruptible(), reason)
-                     : system_.Write(file->file.system_handle(), rest, size - done, Interruptible(), reason);
+    const bool interruptible = Interruptible();
+    long count =
+        file->drive
+            ? file->drive->Write(file->file, rest, size - done, interruptible, reason)
+            : system_.Write(file->file.system_handle(), rest, size - done, interruptible, reason);
     if (count > 0) {
       done += static_cast<std::size_t>(count);
     } else if (count == kInterrupted) {
