@@ -11,7 +11,6 @@
 class FloppyImage : public DiskImage {
  public:
   static constexpr long kClusterBytes = 512;  // one sector a cluster, as mformat -f 1440 makes it
-  static constexpr int kRootEntries = 224;
 
   // Formats a new image at `file`.
   explicit FloppyImage(std::filesystem::path file)
