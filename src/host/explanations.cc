@@ -1,5 +1,7 @@
 #include "host/explanations.h"
 
+#include <utility>
+
 #include "dosfs/dos_path.h"
 
 namespace host {
@@ -32,6 +34,13 @@ const dosfs::Reason::Place* PlaceFor(const dosfs::Reason& reason, std::string_vi
 }
 
 }  // namespace
+
+dosfs::Reason RefusalAt(std::string_view dos_path, std::string where, std::string why) {
+  dosfs::Reason reason;
+  reason.why = std::move(why);
+  reason.places[0] = {std::string(dos_path), std::move(where)};
+  return reason;
+}
 
 std::string_view WhereFor(const dosfs::Reason& reason, std::string_view dos_path) {
   const dosfs::Reason::Place* place = PlaceFor(reason, dos_path);

@@ -10,6 +10,10 @@ namespace host {
 
 // A reason speaks of the paths its refused call was given (in any case).
 
+// The reason of a call on `dos_path` refused for `why`, where the host
+// looked at `where`.
+dosfs::Reason RefusalAt(std::string_view dos_path, std::string where, std::string why);
+
 // Where the host looked for `dos_path` when the call was refused; empty
 // where the reason does not speak of it or it led to no host file.
 std::string_view WhereFor(const dosfs::Reason& reason, std::string_view dos_path);

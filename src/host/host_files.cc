@@ -92,10 +92,7 @@ Handle HostFiles::Add(OpenFile file) {
 }
 
 void HostFiles::Refuse(std::string_view path, std::string where, std::string why) {
-  dosfs::Reason reason;
-  reason.why = std::move(why);
-  reason.places[0] = {std::string(path), std::move(where)};
-  SetReason(std::move(reason));
+  SetReason(RefusalAt(path, std::move(where), std::move(why)));
 }
 
 void HostFiles::NoteFailure(const OpenFile& file, std::string reason) {
@@ -345,9 +342,7 @@ bool HostFiles::Rename(std::string_view from, std::string_view to) {
   } else {
     ActOnRefusalInterrupt();
   }
-  dosfs::Reason refused;
-  refused.why = std::move(reason);
-  refused.places[0] = {std::string(from), source->place.host_path};
+  dosfs::Reason refused = RefusalAt(from, source->place.host_path, std::move(reason));
   refused.places[1] = {std::string(to), target->place.host_path};
   SetReason(std::move(refused));
   return false;
@@ -432,9 +427,7 @@ bool HostFiles::PrepareDrive(std::string_view path, dosfs::DriveWork work, dosfs
     if (found->drive->ReadyForWriting(work == dosfs::DriveWork::kCheckAfterCut, reason)) return true;
     where = found->place.host_path;
   }
-  why = {};
-  why.why = std::move(reason);
-  why.places[0] = {std::string(path), std::move(where)};
+  why = RefusalAt(path, std::move(where), std::move(reason));
   return false;
 }
 
@@ -516,11 +509,12 @@ void HostFiles::Explain(const dosfs::Failure& failure) {
     case dosfs::Action::kReadBack: {
       // Nothing refused: the file is not what it should be.
       std::optional<Located> found = Resolve(failure.path, Lookup::kQuiet);
-      dosfs::Failure told = failure;
-      told.reason.why = failure.action == dosfs::Action::kNotARecord
-                            ? "not a startwright record; rename or remove it"
-                            : "it reads back different from what was written";
-      told.reason.places[0] = {std::string(failure.path), found ? found->place.host_path : ""};
+      const dosfs::Failure told = {
+          failure.action, failure.path,
+          RefusalAt(failure.path, found ? found->place.host_path : "",
+                    failure.action == dosfs::Action::kNotARecord
+                        ? "not a startwright record; rename or remove it"
+                        : "it reads back different from what was written")};
       system_.WriteErrorLine(ExplanationOf(told));
       return;
     }
