@@ -389,13 +389,6 @@ void FakeDosFiles::Explain(const Failure& failure) {
   explained_failures_.push_back({failure.action, std::string(failure.path), failure.reason});
 }
 
-void FakeDosFiles::TellStaysAside(std::string_view destination, std::string_view aside,
-                                  const Reason& reason) {
-  if (current().ended) return;
-  stays_aside_.push_back(std::string(destination) + " stays at " + std::string(aside) + " (" +
-                         reason.why + ")");
-}
-
 void FakeDosFiles::GiveReason(std::string_view what, std::string_view path,
                               std::string_view other) {
   Reason reason;

@@ -191,8 +191,6 @@ class FakeDosFiles : public DosFiles,
     host_folder_ = std::move(folder);
     host_why_ = std::move(why);
   }
-  // What TellStaysAside told, as "DESTINATION stays at ASIDE (REASON)".
-  const std::vector<std::string>& stays_aside() const { return stays_aside_; }
   // The program's own lines for the user (Tell), in order.
   const std::vector<std::string>& told() const { return told_; }
 
@@ -232,8 +230,6 @@ class FakeDosFiles : public DosFiles,
   }
   void Explain(const Failure& failure) override;
   void Tell(std::string_view line) override;
-  void TellStaysAside(std::string_view destination, std::string_view aside,
-                      const Reason& reason) override;
 
   [[noreturn]] void Exit(int status) override;
 
@@ -290,7 +286,6 @@ class FakeDosFiles : public DosFiles,
   std::vector<std::string> log_;
   std::vector<std::pair<Action, std::string>> explained_;
   std::vector<Explained> explained_failures_;
-  std::vector<std::string> stays_aside_;
   std::vector<std::string> refusal_reasons_;
   std::optional<std::string> host_folder_;
   std::string host_why_;
